@@ -1,0 +1,111 @@
+// Screen and keyboard layer: the 80 x 25 grid of PC cells, the cursor, the
+// keyboard with its KeyCode values, the idle handler and the break flag.
+// Everything above draws only through these operations.
+#pragma once
+#include <csignal>
+#include <cstdint>
+#include <vector>
+
+using KeyCode = uint16_t;
+
+// Key values (1..255 are the typed character in the PC character set).
+enum : KeyCode {
+    KC_NONE = 0,          // the idle handler ended the wait
+    KC_CTRL_C = 3,
+    KC_BACKSPACE = 8,
+    KC_TAB = 9,
+    KC_ENTER = 13,
+    KC_ESC = 27,
+    KC_SPACE = 32,
+    KC_SHIFT_TAB = 271,
+    KC_F1 = 315, KC_F2 = 316, KC_F3 = 317, KC_F4 = 318, KC_F5 = 319,
+    KC_F6 = 320, KC_F7 = 321, KC_F8 = 322, KC_F9 = 323, KC_F10 = 324,
+    KC_HOME = 327, KC_UP = 328, KC_PGUP = 329, KC_LEFT = 331, KC_RIGHT = 333,
+    KC_END = 335, KC_DOWN = 336, KC_PGDN = 337, KC_INS = 338, KC_DEL = 339,
+    KC_CTRL_LEFT = 371, KC_CTRL_RIGHT = 372, KC_CTRL_END = 373,
+    KC_CTRL_PGDN = 374, KC_CTRL_HOME = 375, KC_CTRL_PGUP = 388,
+    KC_ALT_Q = 269,
+    KC_ALT_1 = 376, KC_ALT_0 = 385,
+    KC_GREY_PLUS = 512,
+    KC_GREY_MINUS = 513,
+};
+
+// Bits of dialog_flags: which library dialogs are open.
+enum : uint8_t {
+    DLG_HELP = 1,
+    DLG_MENU = 2,
+    DLG_CRITICAL = 4,
+    DLG_MESSAGE = 8,
+    DLG_PROMPT = 16,
+};
+
+// A cell is attribute * 256 + character.
+inline uint16_t make_cell(uint8_t ch, uint8_t attr) { return uint16_t(attr << 8 | ch); }
+inline uint8_t cell_char(uint16_t cell) { return uint8_t(cell & 0xFF); }
+inline uint8_t cell_attr(uint16_t cell) { return uint8_t(cell >> 8); }
+
+// A saved screen rectangle. Its leading fields match the Window record.
+struct SavedArea {
+    int16_t column;
+    int16_t row;
+    int16_t width;
+    int16_t height;
+    std::vector<uint16_t> cells;  // width * height cells, row after row
+    int16_t cursor_column;
+    int16_t cursor_row;
+};
+
+extern uint16_t screen_columns;
+extern uint16_t screen_rows;
+extern volatile std::sig_atomic_t break_flag;
+extern uint8_t dialog_flags;
+
+// Returns nonzero to keep waiting, 0 to make get_key return 0 at once.
+using IdleHandler = int (*)();
+
+bool init_screen(int rows, int retrace_wait);
+void shutdown_screen();
+bool screen_started();
+
+void set_cursor(int row, int column);
+void hide_cursor();
+void get_cursor(int* row, int* column);
+void put_cell(uint16_t cell, int row, int column);
+void put_cells(uint8_t ch, uint8_t attr, int row, int column, int count);
+void clear_screen(uint8_t attr);
+void set_insert_cursor(int on);
+
+int key_pressed();
+KeyCode read_key();
+KeyCode get_key();
+int key_waiting();
+IdleHandler set_idle_handler(IdleHandler handler);
+IdleHandler set_idle_handler_raw(IdleHandler handler);
+
+SavedArea* save_screen_area(int row, int column, int width, int height);
+void restore_screen_area(SavedArea* area);
+
+// Rectangle copies between the grid and packed memory, with the clipping
+// rule of the layer (used by saved areas and by window output).
+void copy_from_screen(int row, int column, int width, int height, uint16_t* out);
+void copy_to_screen(int row, int column, int width, int height, const uint16_t* in);
+
+// Reading the grid (window recolouring, tests).
+uint16_t screen_cell(int row, int column);
+
+// The 8000-byte reserve the message box saves the screen into when memory is short.
+uint8_t* message_box_reserve();
+constexpr int MESSAGE_BOX_RESERVE_BYTES = 8000;
+
+// Shows what changed on the terminal now (done by itself before every wait for a key,
+// and at most about 30 times a second while the program is busy).
+void present_screen();
+
+// Sounds the bell.
+void sound_bell();
+
+// Sleeps for the given number of clock ticks (18.2 per second).
+void wait_ticks(int ticks);
+
+// True when the program runs on a real terminal; false on the in-memory grid.
+bool have_terminal();
