@@ -17,34 +17,52 @@ struct FileOps {
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
     int (*mkstemp)(char* path_template);
+    int (*ftruncate)(int fd, off_t length);
+    int (*fchmod)(int fd, mode_t mode);
 };
 
 // The table in use; reset_file_ops puts the real system calls back.
 extern FileOps file_ops;
 void reset_file_ops();
 
-// An existing file: the exact name first, then a case-insensitive match of the last
-// component in its directory. Returns the name found, or "" when there is none.
+// An existing file: the exact name first, then a case-insensitive match (ASCII letters)
+// of the last component among the entries of its directory; the directory part is taken
+// as written. Returns the name found, or "" when there is none. Any kind of entry counts
+// (a directory, a link, even a dangling link): the caller checks the kind. When several
+// case variants exist and none matches exactly, the first in byte order is returned, so
+// the answer does not depend on the order of the directory.
 std::string find_existing_file(const std::string& path);
 // The name to create: an existing case variant when there is one, else the path itself.
 std::string name_for_writing(const std::string& path);
 
-// Opens through file_ops; returns the descriptor or -1 with errno set.
+// Opens the path as given (no case lookup) for reading through file_ops; returns the
+// descriptor or -1 with errno set.
 int file_open_read(const std::string& path);
-// Reads and writes whole buffers, looping over short transfers. Return false with
-// errno set on failure (a write that makes no progress counts as ENOSPC).
+// Reads and writes whole buffers, looping over short transfers and EINTR. Return false
+// with errno set on failure: a write that makes no progress counts as ENOSPC, the end
+// of the file before size bytes were read gives ENODATA.
 bool file_read_exact(int fd, void* buffer, size_t size);
 bool file_write_all(int fd, const void* buffer, size_t size);
-// Reads up to size bytes; returns the number read, or -1 with errno set.
+// Reads up to size bytes, looping until size bytes or the end of the file; returns the
+// number read (fewer than size only at the end of the file), or -1 with errno set.
 ssize_t file_read_some(int fd, void* buffer, size_t size);
 bool file_close(int fd);
 
-// Reads a whole file; false with *error set to errno on failure (a directory gives EISDIR).
+// Reads a whole file (the path as given) in chunks, of any size that memory holds; false
+// with *error set to errno on failure (a directory gives EISDIR, no memory ENOMEM).
+// *out holds the contents only on success. error may be null, here and below.
 bool read_whole_file(const std::string& path, std::string& out, int* error);
 
-// Replace-in-one-step writing: the data go to a temporary file in the target's
-// directory, which is fsync'd and renamed over the target only when all went well.
-// The old file stays intact until the rename; on any failure the temporary is removed.
+// Replace-in-one-step writing: the data go to a temporary file ".<name>.XXXXXX" in the
+// target's directory, which is fsync'd and renamed over the target only when all went
+// well, and the directory is fsync'd after the rename. The old file stays intact until
+// the rename; on any failure the temporary is removed.
+// The target is name_for_writing(target); a link is followed, so the file it points to
+// is replaced and the link stays. An existing target keeps its permission bits (and its
+// owner and group where we may set them); a new one gets 0666 minus the umask, as any
+// newly created file. An existing target that may not be written (read-only) is not
+// replaced: replace_begin fails with EACCES, as opening it for writing would; a
+// directory gives EISDIR.
 struct ReplaceFile {
     std::string target;
     std::string temp;
@@ -57,19 +75,27 @@ bool replace_commit(ReplaceFile& file);   // false when anything failed; target 
 void replace_abort(ReplaceFile& file);    // removes the temporary file
 bool write_file_replace(const std::string& target, const std::string& data, int* error);
 
-// Appends one whole record with a single write() to a file opened with O_APPEND,
-// then fsync. A short write is an error (ENOSPC).
+// Appends one whole record with a single write() to name_for_writing(path), opened with
+// O_APPEND|O_CREAT (a new file gets 0666 minus the umask), then fsync. A short write
+// (a full disk) is an error ENOSPC, and the bytes it wrote are cut off again so that no
+// half record stays in the file.
 bool append_whole(const std::string& path, const std::string& data, int* error);
 
+// The path as given; false with errno set (ENOENT when there is nothing to remove).
 bool remove_file(const std::string& path);
+// Replaces an existing file named to, as rename(2) does.
 bool rename_file(const std::string& from, const std::string& to);
-bool file_exists(const std::string& path);   // a regular file (or a link to one)
-bool is_directory(const std::string& path);
+bool file_exists(const std::string& path);   // a regular file (or a link to one), name as given
+bool is_directory(const std::string& path);  // a directory (or a link to one), name as given
 
-// A temporary file "NORVxxxxxx" with mode 0600 in $TMPDIR, else $TMP, else the current
-// directory. Returns the descriptor (or -1) and the name in *path.
+// A temporary file "NORVxxxxxx" with mode 0600, not inherited by child programs, in the
+// first of $TMPDIR and $TMP that is set and names a directory, else in the current
+// directory. Returns the descriptor (or -1 with errno set) and the name in *path; with
+// path null the file is removed at once and lives only as long as the descriptor.
 int make_temp_file(std::string* path);
 
-// The directory part of a path ("." when none) and the last component.
+// The directory part of a path ("." when none, "/" for a name in the root; the slashes
+// before the last component are dropped) and the last component (the text after the
+// last '/', "" when the path ends with '/').
 std::string path_directory(const std::string& path);
 std::string path_last_component(const std::string& path);

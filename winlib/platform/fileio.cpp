@@ -1,0 +1,463 @@
+#include "winlib/platform/fileio.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int sys_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+constexpr FileOps REAL_OPS = {
+    sys_open, ::read, ::write, ::lseek, ::close, ::fsync,
+    ::rename, ::unlink, ::mkstemp, ::ftruncate, ::fchmod,
+};
+
+// Longest name a directory entry may have; the temporary names are kept within it.
+constexpr size_t NAME_LIMIT = 255;
+constexpr size_t READ_CHUNK = 64 * 1024;
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool same_ignoring_case(const char* a, const std::string& b) {
+    size_t i = 0;
+    for (; a[i] != '\0'; ++i) {
+        if (i >= b.size() || ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    }
+    return i == b.size();
+}
+
+// Everything up to and including the last '/', "" when there is none.
+std::string directory_prefix(const std::string& path) {
+    size_t pos = path.rfind('/');
+    return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
+}
+
+void set_error(int* error, int value) {
+    if (error) *error = value;
+}
+
+void close_keeping_errno(int fd) {
+    int saved = errno;
+    file_ops.close(fd);
+    errno = saved;
+}
+
+void set_close_on_exec(int fd) {
+    int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
+mode_t current_umask() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+int fsync_retrying(int fd) {
+    int rc;
+    do {
+        rc = file_ops.fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+// Makes a finished rename last: best effort, since some file systems cannot fsync a
+// directory and the new contents are in place whatever happens here.
+void sync_directory(const std::string& dir) {
+    int fd = file_ops.open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return;
+    fsync_retrying(fd);
+    file_ops.close(fd);
+}
+
+bool fail_replace(ReplaceFile& file, int error) {
+    if (file.error == 0) file.error = error != 0 ? error : EIO;
+    replace_abort(file);
+    return false;
+}
+
+}  // namespace
+
+FileOps file_ops = REAL_OPS;
+
+void reset_file_ops() { file_ops = REAL_OPS; }
+
+std::string path_directory(const std::string& path) {
+    size_t pos = path.rfind('/');
+    if (pos == std::string::npos) return ".";
+    size_t end = pos;
+    while (end > 0 && path[end - 1] == '/') --end;
+    if (end == 0) return "/";
+    return path.substr(0, end);
+}
+
+std::string path_last_component(const std::string& path) {
+    size_t pos = path.rfind('/');
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string find_existing_file(const std::string& path) {
+    if (path.empty()) return "";
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) return path;
+    std::string last = path_last_component(path);
+    if (last.empty() || last == "." || last == "..") return "";
+    DIR* dir = opendir(path_directory(path).c_str());
+    if (!dir) return "";
+    std::string best;
+    bool found = false;
+    while (const dirent* entry = readdir(dir)) {
+        if (!same_ignoring_case(entry->d_name, last)) continue;
+        if (!found || std::strcmp(entry->d_name, best.c_str()) < 0) {
+            best = entry->d_name;
+            found = true;
+        }
+    }
+    closedir(dir);
+    if (!found) return "";
+    return directory_prefix(path) + best;
+}
+
+std::string name_for_writing(const std::string& path) {
+    std::string found = find_existing_file(path);
+    return found.empty() ? path : found;
+}
+
+int file_open_read(const std::string& path) {
+    int fd;
+    do {
+        fd = file_ops.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+ssize_t file_read_some(int fd, void* buffer, size_t size) {
+    if (size > size_t(SSIZE_MAX)) {
+        errno = EINVAL;
+        return -1;
+    }
+    char* p = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = file_ops.read(fd, p + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        if (size_t(n) > size - done) {   // more than asked for: the call is broken
+            errno = EIO;
+            return -1;
+        }
+        done += size_t(n);
+    }
+    return ssize_t(done);
+}
+
+bool file_read_exact(int fd, void* buffer, size_t size) {
+    ssize_t n = file_read_some(fd, buffer, size);
+    if (n < 0) return false;
+    if (size_t(n) != size) {
+        errno = ENODATA;
+        return false;
+    }
+    return true;
+}
+
+bool file_write_all(int fd, const void* buffer, size_t size) {
+    const char* p = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = file_ops.write(fd, p + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        if (size_t(n) > size - done) {
+            errno = EIO;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool file_close(int fd) {
+    // Linux releases the descriptor even when close is interrupted: never retry it.
+    if (file_ops.close(fd) == 0 || errno == EINTR) return true;
+    return false;
+}
+
+bool read_whole_file(const std::string& path, std::string& out, int* error) {
+    int fd = file_open_read(path);
+    if (fd < 0) {
+        set_error(error, errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        set_error(error, errno);
+        close_keeping_errno(fd);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        file_ops.close(fd);
+        set_error(error, EISDIR);
+        return false;
+    }
+    std::string data;
+    int failure = 0;
+    try {
+        // The size is only a hint: the file is read until its end, whatever fstat said.
+        if (S_ISREG(st.st_mode) && st.st_size > 0 &&
+            uintmax_t(st.st_size) < uintmax_t(data.max_size()) - READ_CHUNK)
+            data.reserve(size_t(st.st_size) + 1);
+        for (;;) {
+            size_t old = data.size();
+            if (old > data.max_size() - READ_CHUNK) {
+                failure = ENOMEM;
+                break;
+            }
+            data.resize(old + READ_CHUNK);
+            ssize_t n = file_read_some(fd, &data[old], READ_CHUNK);
+            if (n < 0) {
+                failure = errno != 0 ? errno : EIO;
+                break;
+            }
+            data.resize(old + size_t(n));
+            if (size_t(n) < READ_CHUNK) break;
+        }
+    } catch (const std::bad_alloc&) {
+        failure = ENOMEM;
+    }
+    file_ops.close(fd);
+    if (failure != 0) {
+        set_error(error, failure);
+        return false;
+    }
+    out = std::move(data);
+    return true;
+}
+
+bool replace_begin(ReplaceFile& file, const std::string& target) {
+    file = ReplaceFile{};
+    std::string name = name_for_writing(target);
+    file.target = name;
+    if (name.empty() || path_last_component(name).empty()) {
+        file.error = name.empty() ? ENOENT : EISDIR;
+        return false;
+    }
+    struct stat st;
+    bool exists = stat(name.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) {
+        file.error = errno;
+        return false;
+    }
+    if (exists) {
+        if (S_ISDIR(st.st_mode)) {
+            file.error = EISDIR;
+            return false;
+        }
+        // Through a link the file it points to is replaced; the link stays.
+        struct stat lst;
+        if (lstat(name.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+            char* real = realpath(name.c_str(), nullptr);
+            if (!real) {
+                file.error = errno;
+                return false;
+            }
+            name = real;
+            std::free(real);
+            file.target = name;
+        }
+        // A file that may not be written is not replaced behind its back.
+        if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {
+            file.error = errno;
+            return false;
+        }
+    }
+
+    std::string base = path_last_component(name);
+    const size_t room = NAME_LIMIT - 8;   // "." + base + "." + six characters
+    if (base.size() > room) base.resize(room);
+    std::string pattern = directory_prefix(name) + "." + base + ".XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    int fd = file_ops.mkstemp(buffer.data());
+    if (fd < 0) {
+        file.error = errno != 0 ? errno : EIO;
+        return false;
+    }
+    file.fd = fd;
+    file.temp = buffer.data();
+    set_close_on_exec(fd);
+
+    mode_t mode = 0666 & ~current_umask();
+    if (exists) {
+        mode = st.st_mode & 0777;
+        if (st.st_uid != geteuid() || st.st_gid != getegid()) {
+            // Keeps the owner and group where we may; otherwise the file becomes ours.
+            if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, uid_t(-1), st.st_gid) != 0) {
+            }
+        }
+    }
+    if (file_ops.fchmod(fd, mode) != 0) return fail_replace(file, errno);
+    return true;
+}
+
+bool replace_write(ReplaceFile& file, const void* data, size_t size) {
+    if (file.error != 0) return false;
+    if (file.fd < 0) {
+        file.error = EBADF;
+        return false;
+    }
+    if (!file_write_all(file.fd, data, size)) {
+        file.error = errno != 0 ? errno : EIO;
+        return false;
+    }
+    return true;
+}
+
+bool replace_commit(ReplaceFile& file) {
+    if (file.error == 0 && file.fd < 0) file.error = EBADF;
+    if (file.error != 0) {
+        replace_abort(file);
+        return false;
+    }
+    if (fsync_retrying(file.fd) != 0) return fail_replace(file, errno);
+    int fd = file.fd;
+    file.fd = -1;
+    if (!file_close(fd)) return fail_replace(file, errno);
+    if (file_ops.rename(file.temp.c_str(), file.target.c_str()) != 0)
+        return fail_replace(file, errno);
+    file.temp.clear();
+    sync_directory(path_directory(file.target));
+    return true;
+}
+
+void replace_abort(ReplaceFile& file) {
+    if (file.fd >= 0) {
+        file_ops.close(file.fd);
+        file.fd = -1;
+    }
+    if (!file.temp.empty()) {
+        file_ops.unlink(file.temp.c_str());
+        file.temp.clear();
+    }
+}
+
+bool write_file_replace(const std::string& target, const std::string& data, int* error) {
+    ReplaceFile file;
+    bool ok = replace_begin(file, target) && replace_write(file, data.data(), data.size()) &&
+              replace_commit(file);
+    if (!ok) {
+        replace_abort(file);
+        set_error(error, file.error);
+    }
+    return ok;
+}
+
+bool append_whole(const std::string& path, const std::string& data, int* error) {
+    std::string name = name_for_writing(path);
+    int fd;
+    do {
+        fd = file_ops.open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        set_error(error, errno);
+        return false;
+    }
+    if (!data.empty()) {
+        ssize_t n;
+        do {
+            n = file_ops.write(fd, data.data(), data.size());
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            set_error(error, errno);
+            close_keeping_errno(fd);
+            return false;
+        }
+        if (size_t(n) != data.size()) {
+            if (n > 0 && size_t(n) < data.size()) {
+                // The part that was written ends at the file offset. It is cut off only
+                // while it is still the end of the file, so a record that someone else
+                // appended meanwhile is never touched.
+                off_t end = file_ops.seek(fd, 0, SEEK_CUR);
+                struct stat st;
+                if (end >= off_t(n) && fstat(fd, &st) == 0 && st.st_size == end &&
+                    file_ops.ftruncate(fd, end - off_t(n)) == 0)
+                    fsync_retrying(fd);
+            }
+            set_error(error, size_t(n) < data.size() ? ENOSPC : EIO);
+            file_ops.close(fd);
+            return false;
+        }
+    }
+    if (fsync_retrying(fd) != 0) {
+        set_error(error, errno);
+        close_keeping_errno(fd);
+        return false;
+    }
+    if (!file_close(fd)) {
+        set_error(error, errno);
+        return false;
+    }
+    return true;
+}
+
+bool remove_file(const std::string& path) { return file_ops.unlink(path.c_str()) == 0; }
+
+bool rename_file(const std::string& from, const std::string& to) {
+    return file_ops.rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int make_temp_file(std::string* path) {
+    std::string dir = ".";
+    for (const char* variable : {"TMPDIR", "TMP"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value && is_directory(value)) {
+            dir = value;
+            break;
+        }
+    }
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    std::string pattern = (dir == "/" ? std::string() : dir) + "/NORVXXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    int fd = file_ops.mkstemp(buffer.data());
+    if (fd < 0) return -1;
+    set_close_on_exec(fd);
+    if (file_ops.fchmod(fd, 0600) != 0) {
+        int saved = errno;
+        file_ops.close(fd);
+        file_ops.unlink(buffer.data());
+        errno = saved;
+        return -1;
+    }
+    if (path) *path = buffer.data();
+    else file_ops.unlink(buffer.data());   // nameless: the file lives while it is open
+    return fd;
+}
