@@ -159,6 +159,9 @@ std::string text_from_file(std::string_view bytes) {
         char32_t cp;
         int len = decode_utf8(bytes, i, &cp);
         int b = unicode_to_cp437(cp);
+        // The glyphs of tab, line feed, carriage return and Ctrl-Z must not turn into
+        // those bytes: they would split a line or end a text file when it is read.
+        if (b == 0x09 || b == 0x0A || b == 0x0D || b == 0x1A) b = -1;
         out.push_back(b < 0 ? '?' : char(b));
         i += size_t(len);
     }
