@@ -1,0 +1,31 @@
+// The application's process-wide state and its one way out.
+//
+// leave_program ends the program from any depth: it runs the shut-down steps (end the
+// quiz as ABORTED, remove the idle handler, destroy the menu bar, close the notes, the
+// status window and the main window, shut the screen down) and then ends the process
+// with std::exit. Nothing of the operation that called it runs afterwards; objects on
+// the stack are not destroyed, so a module that leaves files behind registers their
+// removal with std::atexit (the process ends through exit, which runs those handlers).
+#pragma once
+
+#include "winlib/window.h"
+
+// The two fixed windows; null when not open.
+extern Window* main_window;
+extern Window* status_window;
+// Set by the "-}" option: a batch compile, no menu bar, no status window.
+extern bool batch_mode;
+
+[[noreturn]] void leave_program(int status);
+
+// Shows "Insufficient memory!" and leaves with status 1.
+[[noreturn]] void fail_out_of_memory();
+
+// The operating-system version as major * 100 + minor; 710, so that every
+// version-dependent feature is on.
+int query_dos_version();
+
+// The message box the shell shows its own messages in; lines end with a null pointer.
+// Drawn as a plain box (or written on standard error when the screen is not started)
+// until the message-box module is wired here.
+void show_shell_message(const char* const* lines);

@@ -1,0 +1,65 @@
+// The Settings record: the user's settings, stored whole (384 bytes) in NORV.CFG.
+//
+// Layout of the stored record (little-endian):
+//   0    5  the five screen colours in ColorSet order
+//   5    1  menu selector character
+//   6  261  editor command, zero-terminated (up to 260 characters)
+//   267 96  filler, random bytes
+//   363 17  reserved: 15 blanks and 2 zero bytes
+//   380  2  check word over bytes 0-379
+//   382  2  the check word with every bit inverted
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "winlib/colors.h"
+
+constexpr size_t SETTINGS_BYTES = 384;
+constexpr size_t EDITOR_COMMAND_BYTES = 261;
+constexpr size_t EDITOR_COMMAND_LIMIT = 260;
+constexpr size_t SETTINGS_FILLER_BYTES = 96;
+constexpr size_t SETTINGS_RESERVED_BYTES = 17;
+constexpr uint8_t DEFAULT_MENU_SELECTOR = '/';
+
+struct Settings {
+    ColorSet colors;
+    uint8_t menu_selector;
+    char editor_command[EDITOR_COMMAND_BYTES];
+    uint8_t filler[SETTINGS_FILLER_BYTES];
+    uint8_t reserved[SETTINGS_RESERVED_BYTES];
+    uint16_t check_word;
+    uint16_t check_inverse;
+};
+
+// The settings of this run.
+extern Settings settings;
+
+// The defaults: the library's current colours, '/' as menu selector, no editor.
+void settings_defaults(Settings& s);
+
+// The stored form, field by field. Reading always leaves the editor command
+// zero-terminated within its field, whatever the bytes say.
+void settings_to_bytes(const Settings& s, uint8_t* out);
+void settings_from_bytes(Settings& s, const uint8_t* in);
+
+// 16-bit shift register with feedback 1021h, bits taken from the most significant down.
+uint16_t settings_checksum(const uint8_t* bytes, size_t count);
+
+// New filler (and random bytes after the editor command's zero), the reserved bytes,
+// and both check words.
+void seal_settings(Settings& s);
+
+// True when the check words of a stored record agree with its bytes.
+bool settings_check_words_valid(const uint8_t* bytes);
+
+// A menu selector the menu bar can use: a printable character other than the blank.
+bool valid_menu_selector(uint8_t c);
+
+// Start-up: defaults, the configuration file read over them (colours applied), then
+// sealed and saved. quiet suppresses the directory prompt and the write-failure message
+// (a batch compile never waits for a key).
+void load_settings(bool quiet);
+
+// Seals the settings of this run and writes them to the configuration file; false (after
+// the file module's message unless quiet) when it could not be written.
+bool save_settings(bool quiet = false);

@@ -1,0 +1,97 @@
+#include "shell/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "shell/batch_compile.h"
+#include "shell/command_line.h"
+#include "shell/password_reset.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+#include "winlib/colors.h"
+#include "winlib/help_key.h"
+#include "winlib/platform/console.h"
+#include "winlib/screen.h"
+#include "winlib/window.h"
+
+namespace {
+
+// The Exit command. Without a terminal the main loop leaves this way once no key is
+// left to read, since every further key would be an Esc that nobody typed.
+[[noreturn]] void exit_command() { leave_program(0); }
+
+bool keys_can_come() { return have_terminal() || mem_console_pending() > 0; }
+
+[[noreturn]] void main_loop() {
+    for (;;) {
+        if (break_flag) exit_command();
+        if (!keys_can_come()) exit_command();
+        // While a quiz runs its steps supply the keys (quiz_step); the menu bar
+        // (run_menu_bar with "~~Using the Menu System") turns them into commands for
+        // dispatch_command. Both are wired as they join the program.
+        KeyCode key = get_key_with_help("~~New User");
+        (void)key;
+    }
+}
+
+}  // namespace
+
+void run_program(int argc, char** argv) {
+    CommandLine cl;
+    parse_command_line(cl, argc, argv);
+    std::fputs(cl.messages.c_str(), stderr);
+    if (cl.exit_status >= 0) {
+        std::fflush(stderr);
+        std::exit(cl.exit_status);
+    }
+    batch_mode = cl.batch;
+    // The view choices go to the quiz run (set_initial_view(cl.order, cl.view)) when it
+    // joins the program.
+
+    if (!batch_mode) {
+        std::fprintf(stderr, "%s\n%s\nInitializing... Please Wait\n", title_line(), heading_line());
+        std::fflush(stderr);
+        // The program data block is loaded here (load_program_block) with the
+        // password operations.
+    }
+
+    if (!cl.database_name.empty()) check_password_reset(cl.database_name.c_str());
+
+    if (!init_screen(25, 1)) {
+        std::fputs("Unable to start the screen\n", stderr);
+        std::exit(1);
+    }
+    break_flag = 0;
+
+    clear_screen(current_colors.interior);
+    hide_cursor();
+    std::srand(unsigned(std::time(nullptr) % 65535));
+
+    // Help (open_help("NORV", screen_rows - 8)) opens here, unless in batch mode.
+
+    load_settings(batch_mode);
+
+    int top = batch_mode ? 0 : 3;
+    // The menu bar is built here unless in batch mode; when it cannot be,
+    // leave_program(1).
+
+    main_window = open_window(0, top, 0, screen_columns - 2, 25 - top - 6, current_colors.interior,
+                              current_colors.border);
+    if (!main_window) leave_program(1);
+    set_window_title(main_window, "No Database");
+
+    if (!batch_mode) {
+        status_window = open_window(1, screen_rows - 4, 0, screen_columns, 4,
+                                    current_colors.interior, current_colors.border);
+        if (!status_window) leave_program(1);
+    }
+
+    if (batch_mode) leave_program(run_batch_compile(cl.batch_file) ? 0 : 1);
+
+    // Here come, as their parts join the program: the warning when whole-file locks
+    // are not available (share_is_loaded), the database named on the command line
+    // (start_quiz with ".SAV" quietly, then ".NV"), and the clock idle handler.
+
+    main_loop();
+}

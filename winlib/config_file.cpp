@@ -1,0 +1,214 @@
+#include "winlib/config_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "help/text_lookup.h"
+#include "winlib/colors.h"
+#include "winlib/file_search.h"
+#include "winlib/platform/fileio.h"
+#include "winlib/screen.h"
+#include "winlib/window.h"
+
+bool (*config_directory_prompt)(const char* prompt, const char* help_topic,
+                                std::string& directory) = nullptr;
+
+namespace {
+
+std::string config_path;      // where the file was found, or where it will be written
+size_t record_size = 0;
+size_t bytes_read = 0;
+
+std::string home_directory() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return home;
+    if (const passwd* pw = getpwuid(getuid())) {
+        if (pw->pw_dir && pw->pw_dir[0] == '/') return pw->pw_dir;
+    }
+    return "";
+}
+
+std::string absolute(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    std::vector<char> buffer(4096);
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE || buffer.size() > (1u << 20)) return path;
+        buffer.resize(buffer.size() * 2);
+    }
+    std::string rel = path;
+    while (rel.compare(0, 2, "./") == 0) rel.erase(0, 2);
+    return join_path(buffer.data(), rel);
+}
+
+bool may_write(const std::string& file) {
+    std::string dir = path_directory(file);
+    return faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 &&
+           faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Creates the missing directories of a path (not its last component), private to the
+// user as a configuration directory should be.
+void make_parent_directories(const std::string& file) {
+    std::string dir = path_directory(file);
+    if (dir.empty() || dir == "." || dir == "/" || is_directory(dir)) return;
+    for (size_t pos = 1; pos <= dir.size(); ++pos) {
+        if (pos == dir.size() || dir[pos] == '/') {
+            std::string part = dir.substr(0, pos);
+            if (!is_directory(part)) mkdir(part.c_str(), 0700);
+        }
+    }
+}
+
+// Where the file goes when it was not found or may not be written where it was.
+std::string fallback_path(const std::string& file_name) {
+    std::string dir = user_config_directory();
+    return dir.empty() ? absolute(file_name) : join_path(dir, file_name);
+}
+
+bool write_record(const std::string& path, const uint8_t* record, size_t size) {
+    if (path.empty() || size == 0) return false;
+    make_parent_directories(path);
+    ReplaceFile file;
+    if (!replace_begin(file, path)) return false;
+    if (!replace_write(file, record, size)) {
+        replace_abort(file);
+        return false;
+    }
+    return replace_commit(file);
+}
+
+// The message of a failed save. Drawn as a plain box until the message-box module
+// takes it over.
+void report_write_failure(const char* text, const std::string& path) {
+    if (!screen_started()) return;
+    const char* prompt = " Press any key to continue ";
+    int width = int(std::strlen(prompt));
+    width = std::max(width, int(std::strlen(text)));
+    width = std::max(width, int(path.size()));
+    width = std::min(width + 2, int(screen_columns) - 2);
+    int lines = path.empty() ? 1 : 2;
+    int height = lines + 2;
+    Window* box = open_window(0, (screen_rows - height) / 2, (screen_columns - width) / 2, width,
+                              height, current_colors.menu_char, current_colors.menu_char);
+    if (!box) return;
+    set_window_title(box, "Problem");
+    window_print_centered(box, 0, text);
+    if (!path.empty()) window_print_centered(box, 1, path.c_str());
+    window_print_centered_attr(box, height - 1, prompt, current_colors.menu_bar);
+    get_key();
+    close_window(box);
+}
+
+}  // namespace
+
+std::string user_config_directory() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return join_path(xdg, "norv");
+    std::string home = home_directory();
+    if (home.empty()) return "";
+    return join_path(join_path(home, ".config"), "norv");
+}
+
+std::string config_file_name(const char* name) {
+    std::string base = name ? name : "";
+    size_t dot = base.find('.');
+    if (dot != std::string::npos) base.resize(dot);
+    base += ".cfg";
+    for (char& c : base) {
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    }
+    return base;
+}
+
+const std::string& config_file_path() { return config_path; }
+size_t config_file_bytes_read() { return bytes_read; }
+
+uint8_t* load_config_file(const char* name, uint8_t* record, size_t size, int apply_colors,
+                          const char* help_topic, bool may_prompt) {
+    std::string file_name = config_file_name(name);
+    config_path = file_name;
+    record_size = size;
+    bytes_read = 0;
+
+    std::vector<std::string> candidates;
+    candidates.push_back(file_name);
+    std::string user_dir = user_config_directory();
+    if (!user_dir.empty()) candidates.push_back(join_path(user_dir, file_name));
+    std::string own = program_directory();
+    if (!own.empty()) candidates.push_back(join_path(own, file_name));
+    for (const std::string& dir : path_directories()) candidates.push_back(join_path(dir, file_name));
+
+    std::string found;
+    int fd = -1;
+    for (const std::string& candidate : candidates) {
+        std::string name_found = find_existing_file(candidate);
+        if (name_found.empty() || !file_exists(name_found)) continue;
+        fd = file_open_read(name_found);
+        if (fd >= 0) {
+            found = name_found;
+            break;
+        }
+    }
+
+    if (fd < 0 && may_prompt && config_directory_prompt && have_terminal()) {
+        std::string prompt = translate_text(
+            "Enter directory containing configuration file (F1 for Help)", 80);
+        std::string directory;
+        while (config_directory_prompt(prompt.c_str(), help_topic, directory) &&
+               !directory.empty()) {
+            std::string candidate = find_existing_file(join_path(directory, file_name));
+            if (candidate.empty() || !file_exists(candidate)) continue;
+            fd = file_open_read(candidate);
+            if (fd >= 0) {
+                found = candidate;
+                break;
+            }
+        }
+    }
+
+    uint8_t* result = nullptr;
+    if (fd >= 0) {
+        found = absolute(found);
+        config_path = may_write(found) ? found : fallback_path(file_name);
+        std::vector<uint8_t> buffer(size);
+        ssize_t n = size > 0 ? file_read_some(fd, buffer.data(), size) : 0;
+        file_close(fd);
+        if (n > 0) {
+            bytes_read = size_t(n);
+            std::memcpy(record, buffer.data(), bytes_read);
+        }
+        // A short file (an older version, or empty) is completed at once; a failure
+        // shows when the application saves.
+        if (bytes_read < size) write_record(config_path, record, size);
+        result = record;
+    } else {
+        config_path = fallback_path(file_name);
+    }
+
+    if (apply_colors && size >= 5) {
+        current_colors.interior = record[0];
+        current_colors.menu_bar = record[1];
+        current_colors.menu_char = record[2];
+        current_colors.special = record[3];
+        current_colors.border = record[4];
+    }
+    return result;
+}
+
+int save_config_file(const uint8_t* record, bool report) {
+    const char* text = translate_text("Unable to write configuration file", 0);
+    std::string message = text;   // the lookup's buffer is shared
+    if (!config_path.empty() && record_size > 0 && record &&
+        write_record(config_path, record, record_size)) {
+        return 1;
+    }
+    if (report) report_write_failure(message.c_str(), config_path);
+    return 0;
+}
