@@ -253,6 +253,7 @@ bool read_whole_file(const std::string& path, std::string& out, int* error) {
 }
 
 bool replace_begin(ReplaceFile& file, const std::string& target) {
+    replace_abort(file);   // a record used before gives back what it still holds
     file = ReplaceFile{};
     std::string name = name_for_writing(target);
     file.target = name;
