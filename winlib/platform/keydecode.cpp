@@ -1,0 +1,404 @@
+#include "winlib/platform/keydecode.h"
+
+#include "winlib/platform/cp437.h"
+
+namespace {
+
+constexpr uint8_t ESC = 0x1B;
+constexpr int LONE_ESC_WAIT_MS = 25;
+constexpr int SEQUENCE_WAIT_MS = 200;
+
+// Keys that terminals report with a modifier parameter, and their codes plain,
+// with Shift, with Ctrl and with Alt (256 + PC scan code; 0: no such key).
+enum Named {
+    N_UP, N_DOWN, N_RIGHT, N_LEFT, N_HOME, N_END, N_PGUP, N_PGDN, N_INS, N_DEL,
+    N_F1, N_F2, N_F3, N_F4, N_F5, N_F6, N_F7, N_F8, N_F9, N_F10, N_F11, N_F12,
+    N_COUNT
+};
+
+struct NamedCodes {
+    KeyCode plain, shift, ctrl, alt;
+};
+
+constexpr NamedCodes NAMED[N_COUNT] = {
+    {KC_UP, KC_UP, 397, 408},
+    {KC_DOWN, KC_DOWN, 401, 416},
+    {KC_RIGHT, KC_RIGHT, KC_CTRL_RIGHT, 413},
+    {KC_LEFT, KC_LEFT, KC_CTRL_LEFT, 411},
+    {KC_HOME, KC_HOME, KC_CTRL_HOME, 407},
+    {KC_END, KC_END, KC_CTRL_END, 415},
+    {KC_PGUP, KC_PGUP, KC_CTRL_PGUP, 409},
+    {KC_PGDN, KC_PGDN, KC_CTRL_PGDN, 417},
+    {KC_INS, KC_INS, 402, 418},
+    {KC_DEL, KC_DEL, 403, 419},
+    {KC_F1, 340, 350, 360},
+    {KC_F2, 341, 351, 361},
+    {KC_F3, 342, 352, 362},
+    {KC_F4, 343, 353, 363},
+    {KC_F5, 344, 354, 364},
+    {KC_F6, 345, 355, 365},
+    {KC_F7, 346, 356, 366},
+    {KC_F8, 347, 357, 367},
+    {KC_F9, 348, 358, 368},
+    {KC_F10, 349, 359, 369},
+    {389, 391, 393, 395},
+    {390, 392, 394, 396},
+};
+
+enum Modifier { M_PLAIN, M_SHIFT, M_CTRL, M_ALT };
+
+// The xterm modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
+Modifier modifier_from_param(int param) {
+    if (param <= 1) return M_PLAIN;
+    int bits = param - 1;
+    if (bits & 4) return M_CTRL;
+    if (bits & (2 | 8)) return M_ALT;
+    if (bits & 1) return M_SHIFT;
+    return M_PLAIN;
+}
+
+KeyCode named_code(int named, Modifier modifier) {
+    if (named < 0 || named >= N_COUNT) return 0;
+    const NamedCodes& c = NAMED[named];
+    switch (modifier) {
+    case M_SHIFT: return c.shift;
+    case M_CTRL: return c.ctrl;
+    case M_ALT: return c.alt;
+    default: return c.plain;
+    }
+}
+
+// The number of Esc [ n ~ (VT220, Linux console, tmux, screen, rxvt).
+int named_from_tilde(int number) {
+    switch (number) {
+    case 1: case 7: return N_HOME;
+    case 2: return N_INS;
+    case 3: return N_DEL;
+    case 4: case 8: return N_END;
+    case 5: return N_PGUP;
+    case 6: return N_PGDN;
+    case 11: return N_F1;
+    case 12: return N_F2;
+    case 13: return N_F3;
+    case 14: return N_F4;
+    case 15: return N_F5;
+    case 17: return N_F6;
+    case 18: return N_F7;
+    case 19: return N_F8;
+    case 20: return N_F9;
+    case 21: return N_F10;
+    case 23: return N_F11;
+    case 24: return N_F12;
+    default: return -1;
+    }
+}
+
+// The final letter of Esc [ ... X or Esc O ... X for cursor keys and F1-F4.
+int named_from_letter(uint8_t letter) {
+    switch (letter) {
+    case 'A': return N_UP;
+    case 'B': return N_DOWN;
+    case 'C': return N_RIGHT;
+    case 'D': return N_LEFT;
+    case 'H': return N_HOME;
+    case 'F': return N_END;
+    case 'P': return N_F1;
+    case 'Q': return N_F2;
+    case 'R': return N_F3;
+    case 'S': return N_F4;
+    default: return -1;
+    }
+}
+
+void push(KeyDecoder* d, KeyCode key) {
+    if (key == 0 || d->queue_count >= KEYDECODE_QUEUE) return;
+    d->queue[(d->queue_head + d->queue_count) % KEYDECODE_QUEUE] = key;
+    ++d->queue_count;
+}
+
+// Up to two numeric parameters of a sequence ("1;5"); false when the parameter
+// bytes hold anything else (private markers, sub-parameters, a third number).
+bool parse_params(const KeyDecoder* d, int* p0, int* p1, int* count) {
+    int values[2] = {0, 0};
+    int n = 0;
+    for (int i = 0; i < d->sequence_length; ++i) {
+        uint8_t b = d->sequence[i];
+        if (b >= '0' && b <= '9') {
+            if (n >= 2) return false;
+            if (values[n] < 1000) values[n] = values[n] * 10 + (b - '0');
+        } else if (b == ';') {
+            if (n >= 1) return false;
+            n = 1;
+        } else {
+            return false;
+        }
+    }
+    *count = d->sequence_length == 0 ? 0 : n + 1;
+    *p0 = values[0];
+    *p1 = values[1];
+    return true;
+}
+
+KeyCode decode_csi(const KeyDecoder* d, uint8_t final) {
+    int p0 = 0, p1 = 0, count = 0;
+    if (!parse_params(d, &p0, &p1, &count)) return 0;
+    switch (final) {
+    case '~': case '^': case '$': case '@': {
+        if (count == 0) return 0;
+        Modifier m = modifier_from_param(count >= 2 ? p1 : 1);
+        if (final == '^' || final == '@') m = M_CTRL;      // rxvt: Ctrl, Ctrl-Shift
+        else if (final == '$') m = M_SHIFT;                // rxvt: Shift
+        return named_code(named_from_tilde(p0), m);
+    }
+    case 'Z':
+        return count <= 1 ? KC_SHIFT_TAB : 0;
+    case 'a': return KC_UP;      // rxvt: Shift with the cursor keys
+    case 'b': return KC_DOWN;
+    case 'c': return KC_RIGHT;
+    case 'd': return KC_LEFT;
+    default: {
+        int named = named_from_letter(final);
+        if (named < 0) return 0;
+        // Esc [ 1 ; 5 A and the older Esc [ 5 A
+        int param = count >= 2 ? p1 : (count == 1 ? p0 : 1);
+        return named_code(named, modifier_from_param(param));
+    }
+    }
+}
+
+KeyCode decode_ss3(const KeyDecoder* d, uint8_t final) {
+    int p0 = 0, p1 = 0, count = 0;
+    if (!parse_params(d, &p0, &p1, &count)) return 0;
+    int param = count >= 2 ? p1 : (count == 1 ? p0 : 1);
+    Modifier m = modifier_from_param(param);
+    switch (final) {
+    case 'M': return KC_ENTER;          // keypad in application mode
+    case 'j': return '*';
+    case 'k': return KC_GREY_PLUS;
+    case 'l': return ',';
+    case 'm': return KC_GREY_MINUS;
+    case 'n': return '.';
+    case 'o': return '/';
+    case 'X': return '=';
+    case 'I': return KC_TAB;
+    case ' ': return KC_SPACE;
+    case 'a': return named_code(N_UP, M_CTRL);   // rxvt: Ctrl with the cursor keys
+    case 'b': return named_code(N_DOWN, M_CTRL);
+    case 'c': return named_code(N_RIGHT, M_CTRL);
+    case 'd': return named_code(N_LEFT, M_CTRL);
+    default:
+        if (final >= 'p' && final <= 'y') return KeyCode('0' + (final - 'p'));
+        return named_code(named_from_letter(final), m);
+    }
+}
+
+// A character typed as UTF-8: its code page 437 byte when it is a printable one.
+void push_unicode(KeyDecoder* d, char32_t ch) {
+    int b = unicode_to_cp437(ch);
+    if (b < 0x20 || b == 0x7F) return;  // absent, or only a screen glyph of a control byte
+    push(d, KeyCode(b));
+}
+
+void ground_byte(KeyDecoder* d, uint8_t b) {
+    if (b == ESC) {
+        d->state = KeyDecodeState::escape;
+        return;
+    }
+    if (b < 0x80) {
+        switch (b) {
+        case 0x00: return;                          // Ctrl-Space: no key of its own
+        case 0x0A: case 0x0D: push(d, KC_ENTER); return;
+        case 0x7F: case 0x08: push(d, KC_BACKSPACE); return;
+        default: push(d, b); return;
+        }
+    }
+    if (b >= 0xC2 && b <= 0xDF) {
+        d->utf8_value = b & 0x1F;
+        d->utf8_needed = d->utf8_length = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        d->utf8_value = b & 0x0F;
+        d->utf8_needed = d->utf8_length = 2;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        d->utf8_value = b & 0x07;
+        d->utf8_needed = d->utf8_length = 3;
+    } else {
+        return;  // a stray continuation byte or an invalid lead byte
+    }
+    d->state = KeyDecodeState::utf8;
+}
+
+void start_sequence(KeyDecoder* d, KeyDecodeState state) {
+    d->state = state;
+    d->sequence_length = 0;
+}
+
+void feed_byte(KeyDecoder* d, uint8_t b);
+
+// A byte that cannot belong to the sequence in progress: the sequence is dropped
+// and the byte taken on its own.
+void abort_sequence(KeyDecoder* d, uint8_t b) {
+    d->state = KeyDecodeState::ground;
+    d->sequence_length = 0;
+    feed_byte(d, b);
+}
+
+void sequence_byte(KeyDecoder* d, uint8_t b) {
+    if (b == ESC || b < 0x20 || b >= 0x7F) {
+        abort_sequence(d, b);
+        return;
+    }
+    bool csi = d->state == KeyDecodeState::csi;
+    if (csi && d->sequence_length == 0 && b == '[') {
+        d->state = KeyDecodeState::linux_fkey;
+        return;
+    }
+    // Parameter bytes; '$' ends rxvt's shifted keys, so it is a final byte here.
+    bool parameter = (b >= 0x30 && b <= 0x3F) || (b >= 0x20 && b <= 0x2F && b != '$' && csi);
+    // Esc O with a blank is the keypad's space; any other byte of 20h-2Fh is final too.
+    if (!csi) parameter = b >= 0x30 && b <= 0x3F;
+    if (parameter) {
+        if (d->sequence_length >= KEYDECODE_SEQUENCE) {
+            d->state = KeyDecodeState::discard;
+            return;
+        }
+        d->sequence[d->sequence_length++] = b;
+        return;
+    }
+    push(d, csi ? decode_csi(d, b) : decode_ss3(d, b));
+    d->state = KeyDecodeState::ground;
+    d->sequence_length = 0;
+}
+
+void feed_byte(KeyDecoder* d, uint8_t b) {
+    switch (d->state) {
+    case KeyDecodeState::ground:
+        ground_byte(d, b);
+        return;
+    case KeyDecodeState::escape:
+        if (b == '[') {
+            start_sequence(d, KeyDecodeState::csi);
+        } else if (b == 'O') {
+            start_sequence(d, KeyDecodeState::ss3);
+        } else if (KeyCode alt = alt_key_code(b)) {
+            push(d, alt);
+            d->state = KeyDecodeState::ground;
+        } else {
+            // Esc and then some other key: both count (a second Esc starts anew).
+            push(d, KC_ESC);
+            d->state = KeyDecodeState::ground;
+            ground_byte(d, b);
+        }
+        return;
+    case KeyDecodeState::csi:
+    case KeyDecodeState::ss3:
+        sequence_byte(d, b);
+        return;
+    case KeyDecodeState::linux_fkey:
+        d->state = KeyDecodeState::ground;
+        if (b >= 'A' && b <= 'E') push(d, KeyCode(KC_F1 + (b - 'A')));
+        else if (b == ESC || b < 0x20 || b >= 0x7F) ground_byte(d, b);
+        return;
+    case KeyDecodeState::utf8:
+        if ((b & 0xC0) != 0x80) {
+            d->state = KeyDecodeState::ground;  // the character was cut short: dropped
+            ground_byte(d, b);
+            return;
+        }
+        d->utf8_value = (d->utf8_value << 6) | (b & 0x3F);
+        if (--d->utf8_needed > 0) return;
+        d->state = KeyDecodeState::ground;
+        {
+            static constexpr char32_t MIN[4] = {0, 0x80, 0x800, 0x10000};
+            char32_t cp = d->utf8_value;
+            if (cp >= MIN[d->utf8_length] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF))
+                push_unicode(d, cp);
+        }
+        return;
+    case KeyDecodeState::discard:
+        if (b == ESC || b < 0x20 || b >= 0x7F) {
+            abort_sequence(d, b);
+        } else if (!(b >= 0x20 && b <= 0x3F) || b == '$') {
+            d->state = KeyDecodeState::ground;  // the final byte: the whole sequence is gone
+            d->sequence_length = 0;
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+KeyCode alt_key_code(uint8_t ch) {
+    // PC scan codes of the letter keys, A to Z.
+    static constexpr uint8_t LETTER_SCAN[26] = {
+        30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,
+    };
+    if (ch >= 'a' && ch <= 'z') ch = uint8_t(ch - 'a' + 'A');
+    if (ch == 'Q') return KC_ALT_Q;
+    if (ch >= 'A' && ch <= 'Z') return KeyCode(256 + LETTER_SCAN[ch - 'A']);
+    if (ch == '0') return KC_ALT_0;
+    if (ch >= '1' && ch <= '9') return KeyCode(KC_ALT_1 + (ch - '1'));
+    return 0;
+}
+
+void keydecode_init(KeyDecoder* decoder) {
+    decoder->state = KeyDecodeState::ground;
+    decoder->sequence_length = 0;
+    decoder->utf8_value = 0;
+    decoder->utf8_needed = 0;
+    decoder->utf8_length = 0;
+    decoder->queue_head = 0;
+    decoder->queue_count = 0;
+}
+
+void keydecode_feed(KeyDecoder* decoder, const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) feed_byte(decoder, bytes[i]);
+}
+
+int keydecode_wait_ms(const KeyDecoder* decoder) {
+    switch (decoder->state) {
+    case KeyDecodeState::ground:
+        return -1;
+    case KeyDecodeState::escape:
+        return LONE_ESC_WAIT_MS;
+    case KeyDecodeState::csi:
+    case KeyDecodeState::ss3:
+        // Esc [ and Esc O alone may be Alt with a key; a longer start is a sequence.
+        return decoder->sequence_length == 0 ? LONE_ESC_WAIT_MS : SEQUENCE_WAIT_MS;
+    default:
+        return SEQUENCE_WAIT_MS;
+    }
+}
+
+void keydecode_timeout(KeyDecoder* decoder) {
+    KeyDecodeState state = decoder->state;
+    bool bare = decoder->sequence_length == 0;
+    decoder->state = KeyDecodeState::ground;
+    decoder->sequence_length = 0;
+    switch (state) {
+    case KeyDecodeState::escape:
+        push(decoder, KC_ESC);
+        break;
+    case KeyDecodeState::ss3:
+        if (bare) push(decoder, alt_key_code('O'));
+        break;
+    case KeyDecodeState::csi:
+        if (bare) {
+            push(decoder, KC_ESC);
+            push(decoder, '[');
+        }
+        break;
+    default:
+        break;  // an unfinished sequence or character is dropped
+    }
+}
+
+bool keydecode_next(KeyDecoder* decoder, KeyCode* key) {
+    if (decoder->queue_count == 0) return false;
+    *key = decoder->queue[decoder->queue_head];
+    decoder->queue_head = (decoder->queue_head + 1) % KEYDECODE_QUEUE;
+    --decoder->queue_count;
+    return true;
+}
+
+int keydecode_queued(const KeyDecoder* decoder) { return decoder->queue_count; }

@@ -1,0 +1,53 @@
+// Terminal input bytes to KeyCode values: the escape sequences of xterm and its
+// kin, VT220, the Linux console, tmux and screen, and rxvt; Alt as Esc followed by
+// a letter or digit; typed UTF-8 characters as their code page 437 byte.
+//
+// The decoder takes bytes in any chunks (a sequence may be split across reads).
+// Its owner feeds what arrives, takes the keys out, and when keydecode_wait_ms says
+// something is pending waits that long for more before calling keydecode_timeout.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "winlib/screen.h"
+
+constexpr int KEYDECODE_QUEUE = 1024;   // decoded keys not yet taken
+constexpr int KEYDECODE_SEQUENCE = 24;  // longest sequence kept; longer ones are dropped
+
+enum class KeyDecodeState : uint8_t {
+    ground,     // nothing pending
+    escape,     // Esc seen
+    csi,        // Esc [ ...
+    ss3,        // Esc O ...
+    linux_fkey, // Esc [ [ (the Linux console's F1-F5)
+    utf8,       // inside a multi-byte character
+    discard,    // inside a sequence too long to keep: dropped up to its final byte
+};
+
+struct KeyDecoder {
+    KeyDecodeState state;
+    uint8_t sequence[KEYDECODE_SEQUENCE];  // bytes after the introducer
+    int sequence_length;
+    char32_t utf8_value;
+    int utf8_needed;      // continuation bytes still to come
+    int utf8_length;      // whole length of the character being read
+    KeyCode queue[KEYDECODE_QUEUE];
+    int queue_head;
+    int queue_count;
+};
+
+void keydecode_init(KeyDecoder* decoder);
+void keydecode_feed(KeyDecoder* decoder, const uint8_t* bytes, size_t count);
+// How long to wait for further bytes before keydecode_timeout: -1 when nothing is
+// pending, about 25 ms after a lone Esc, longer inside a started sequence.
+int keydecode_wait_ms(const KeyDecoder* decoder);
+// No further byte came in time: a lone Esc becomes the Esc key, Esc O becomes Alt+O,
+// an unfinished sequence is dropped.
+void keydecode_timeout(KeyDecoder* decoder);
+// Takes the next decoded key; false when there is none.
+bool keydecode_next(KeyDecoder* decoder, KeyCode* key);
+int keydecode_queued(const KeyDecoder* decoder);
+
+// 256 + the PC scan code for Alt with a letter or digit (either case); 0 for any
+// other character. Alt+Q gives 269.
+KeyCode alt_key_code(uint8_t ch);

@@ -1,0 +1,42 @@
+// Signals while the screen layer runs: breaks, termination, crashes, and the
+// terminal's resize, suspend and continue. The handlers only set flags and wake
+// the key wait through a pipe; the real work is done in the wait loop.
+#pragma once
+#include <csignal>
+#include <cstddef>
+
+struct termios;
+
+// Set by SIGTERM and SIGHUP (and by the end of the terminal's input): from then on
+// reading a key never blocks and gives Esc, so the main loop sees break_flag and
+// runs Exit.
+extern volatile std::sig_atomic_t terminate_flag;
+// Set by SIGWINCH, SIGTSTP and SIGCONT while the terminal handlers are installed.
+extern volatile std::sig_atomic_t resize_flag;
+extern volatile std::sig_atomic_t suspend_flag;
+extern volatile std::sig_atomic_t continued_flag;
+
+// SIGINT and SIGQUIT set break_flag; SIGTERM and SIGHUP set break_flag and
+// terminate_flag (a second one while terminate_flag is set ends the program after
+// restoring the terminal); SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT restore the
+// terminal and end the program with the default action.
+void install_break_handlers();
+void remove_break_handlers();
+
+// SIGWINCH, SIGTSTP and SIGCONT: only for the terminal backend.
+void install_terminal_handlers();
+void remove_terminal_handlers();
+
+// The read end of the pipe the handlers write to, for poll(); -1 when none.
+int signal_wake_fd();
+// Empties the pipe after a wake-up.
+void drain_signal_wake();
+// Wakes a waiting poll() (also from a signal handler).
+void signal_wake();
+
+// What a crash or a second termination signal writes to the terminal before the
+// program ends: the terminal modes to put back and the reset sequences (leave the
+// alternate screen, normal cursor, attributes off). Copied; the fd stays owned by
+// the caller. clear_crash_restore forgets them.
+void set_crash_restore(int fd, const struct termios* modes, const char* sequence, size_t length);
+void clear_crash_restore();

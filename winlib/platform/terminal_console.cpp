@@ -1,0 +1,526 @@
+// The terminal backend: shows the grid through ncursesw and reads the keyboard
+// itself (raw bytes from the terminal, decoded by keydecode).
+//
+// Only cells that differ from what was last handed over go to ncurses, which in
+// turn sends only the difference to the terminal. The grid sits at the top left;
+// a terminal smaller than the grid shows a short notice until it is resized.
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+#include <wchar.h>
+
+#include "winlib/platform/console.h"
+#include "winlib/platform/cp437.h"
+#include "winlib/platform/keydecode.h"
+#include "winlib/platform/signals.h"
+#include "winlib/platform/terminal_console.h"
+#include "winlib/screen.h"
+
+namespace {
+
+constexpr KeyCode CTRL_Z = 26;
+constexpr int COLOR_COMBINATIONS = 16 * 8;  // foreground 0-15, background 0-7
+
+struct TerminalConsole {
+    int in_fd = 0;
+    int out_fd = 1;
+    FILE* out_file = nullptr;
+    FILE* in_file = nullptr;
+    SCREEN* screen = nullptr;
+    bool running = false;
+    bool utf8 = false;
+    bool has_color = false;
+    bool colors16 = false;
+    bool have_modes = false;
+    struct termios shell_modes {};
+    std::string keypad_on;   // smkx
+    std::string keypad_off;  // rmkx
+
+    KeyDecoder decoder{};
+    long long last_byte_ms = 0;
+
+    // What was last handed to ncurses.
+    std::vector<uint16_t> sent;
+    int rows = 25;
+    int columns = 80;
+    bool full_redraw = true;
+    bool too_small = false;
+    // The cursor as the grid wants it, and as it was last applied.
+    bool want_visible = false;
+    bool want_insert = false;
+    int want_row = 0;
+    int want_column = 0;
+    int shown_shape = -1;  // curs_set value last used; -1 unknown
+    int shown_row = -1;
+    int shown_column = -1;
+
+    short pair_of[COLOR_COMBINATIONS] = {};
+    int next_pair = 1;
+    wchar_t glyph[256] = {};
+};
+
+TerminalConsole& term() {
+    static TerminalConsole t;
+    return t;
+}
+
+long long now_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+std::string capability(const char* name) {
+    char* s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return std::string();
+    return std::string(s);
+}
+
+void send_capability(const std::string& s) {
+    if (!s.empty()) putp(s.c_str());
+}
+
+// PC colour numbers (bit 0 blue, bit 1 green, bit 2 red) to curses colour numbers.
+constexpr short PC_TO_CURSES[8] = {
+    COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+    COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE,
+};
+
+short pair_for(short fg, short bg) {
+    TerminalConsole& t = term();
+    int index = bg * 16 + fg;
+    if (t.pair_of[index] != 0) return t.pair_of[index];
+    if (t.next_pair >= COLOR_PAIRS || t.next_pair > 32767) return 0;
+    short pair = short(t.next_pair++);
+    init_pair(pair, fg, bg);
+    t.pair_of[index] = pair;
+    return pair;
+}
+
+// The curses rendition of a PC attribute byte.
+void rendition(uint8_t attr, attr_t* attrs, short* pair) {
+    TerminalConsole& t = term();
+    int fg = attr & 7;
+    bool bright = (attr & 8) != 0;
+    int bg = (attr >> 4) & 7;
+    attr_t a = A_NORMAL;
+    if (attr & 0x80) a |= A_BLINK;
+    *pair = 0;
+    if (t.has_color) {
+        short cf = PC_TO_CURSES[fg];
+        if (bright) {
+            if (t.colors16) cf = short(cf + 8);
+            else a |= A_BOLD;
+        }
+        *pair = pair_for(cf, PC_TO_CURSES[bg]);
+    } else {
+        if (bright) a |= A_BOLD;
+        if (bg != 0) a |= A_REVERSE;
+    }
+    *attrs = a;
+}
+
+// Without a UTF-8 locale: line and block characters from the alternate character
+// set, ASCII as it is, anything else '?'.
+chtype narrow_glyph(char32_t g) {
+    if (g >= 0x20 && g < 0x7F) return chtype(g);
+    switch (g) {
+    case 0x2500: case 0x2550: return ACS_HLINE;
+    case 0x2502: case 0x2551: return ACS_VLINE;
+    case 0x250C: case 0x2554: case 0x2552: case 0x2553: return ACS_ULCORNER;
+    case 0x2510: case 0x2557: case 0x2555: case 0x2556: return ACS_URCORNER;
+    case 0x2514: case 0x255A: case 0x2558: case 0x2559: return ACS_LLCORNER;
+    case 0x2518: case 0x255D: case 0x255B: case 0x255C: return ACS_LRCORNER;
+    case 0x251C: case 0x2560: case 0x255E: case 0x255F: return ACS_LTEE;
+    case 0x2524: case 0x2563: case 0x2561: case 0x2562: return ACS_RTEE;
+    case 0x252C: case 0x2566: case 0x2564: case 0x2565: return ACS_TTEE;
+    case 0x2534: case 0x2569: case 0x2567: case 0x2568: return ACS_BTEE;
+    case 0x253C: case 0x256C: case 0x256A: case 0x256B: return ACS_PLUS;
+    case 0x2591: case 0x2592: case 0x2593: return ACS_CKBOARD;
+    case 0x2588: case 0x2584: case 0x2580: case 0x258C: case 0x2590: case 0x25A0:
+        return ACS_BLOCK;
+    case 0x2191: case 0x25B2: return ACS_UARROW;
+    case 0x2193: case 0x25BC: return ACS_DARROW;
+    case 0x2190: case 0x25C4: return ACS_LARROW;
+    case 0x2192: case 0x25BA: return ACS_RARROW;
+    case 0x2022: case 0x2219: case 0x00B7: return ACS_BULLET;
+    case 0x2666: return ACS_DIAMOND;
+    case 0x00B0: return ACS_DEGREE;
+    case 0x00B1: return ACS_PLMINUS;
+    case 0x2264: return ACS_LEQUAL;
+    case 0x2265: return ACS_GEQUAL;
+    case 0x03C0: return ACS_PI;
+    case 0x00A3: return ACS_STERLING;
+    case 0x00A0: return ' ';
+    default: return '?';
+    }
+}
+
+void draw_cell(int row, int column, uint16_t cell) {
+    TerminalConsole& t = term();
+    attr_t attrs;
+    short pair;
+    rendition(cell_attr(cell), &attrs, &pair);
+    uint8_t ch = cell_char(cell);
+    if (t.utf8) {
+        wchar_t text[2] = {t.glyph[ch], 0};
+        cchar_t cc;
+        setcchar(&cc, text, attrs, pair, nullptr);
+        mvadd_wch(row, column, &cc);
+    } else {
+        mvaddch(row, column, narrow_glyph(cp437_glyph(ch)) | attrs | COLOR_PAIR(pair));
+    }
+}
+
+// Puts the cursor where the grid wants it; true when that changed anything.
+bool apply_cursor(bool force) {
+    TerminalConsole& t = term();
+    bool visible = t.want_visible && !t.too_small && t.want_row < LINES && t.want_column < COLS;
+    int shape = visible ? (t.want_insert ? 2 : 1) : 0;
+    bool changed = force;
+    if (force || shape != t.shown_shape) {
+        if (curs_set(shape) == ERR && shape == 2) curs_set(1);
+        t.shown_shape = shape;
+        changed = true;
+    }
+    if (visible) {
+        leaveok(stdscr, FALSE);
+        move(t.want_row, t.want_column);
+        if (t.want_row != t.shown_row || t.want_column != t.shown_column) changed = true;
+        t.shown_row = t.want_row;
+        t.shown_column = t.want_column;
+    } else {
+        leaveok(stdscr, TRUE);
+        t.shown_row = t.shown_column = -1;
+    }
+    return changed;
+}
+
+void update_terminal() {
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+void show_notice() {
+    TerminalConsole& t = term();
+    erase();
+    char text[96];
+    std::snprintf(text, sizeof text, "Norvane needs a terminal of at least %d x %d", t.columns,
+                  t.rows);
+    mvaddnstr(0, 0, text, COLS > 0 ? COLS : 0);
+    apply_cursor(true);
+    clearok(curscr, TRUE);
+    update_terminal();
+}
+
+// Everything anew: after a resize, a suspension, or when the terminal was disturbed.
+void redraw_all() {
+    TerminalConsole& t = term();
+    t.too_small = LINES < t.rows || COLS < t.columns;
+    if (t.too_small) {
+        show_notice();
+        t.full_redraw = true;
+        return;
+    }
+    erase();
+    if (int(t.sent.size()) == t.rows * t.columns) {
+        for (int r = 0; r < t.rows; ++r)
+            for (int c = 0; c < t.columns; ++c) draw_cell(r, c, t.sent[size_t(r * t.columns + c)]);
+        t.full_redraw = false;
+    }
+    apply_cursor(true);
+    clearok(curscr, TRUE);
+    update_terminal();
+}
+
+void handle_resize() {
+    TerminalConsole& t = term();
+    resize_flag = 0;
+    struct winsize ws;
+    if (ioctl(t.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        resize_term(ws.ws_row, ws.ws_col);
+    redraw_all();
+}
+
+void end_of_input() {
+    terminate_flag = 1;
+    break_flag = 1;
+}
+
+// Ctrl-Z: the terminal as the shell had it, the process stopped; on return the
+// terminal is taken again and everything redrawn.
+void suspend() {
+    TerminalConsole& t = term();
+    suspend_flag = 0;
+    send_capability(t.keypad_off);
+    curs_set(1);
+    endwin();
+    struct sigaction dfl, old;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, &old);
+    sigset_t set, old_mask;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, &old_mask);
+    raise(SIGTSTP);
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    sigaction(SIGTSTP, &old, nullptr);
+    // Continued.
+    continued_flag = 0;
+    reset_prog_mode();
+    send_capability(t.keypad_on);
+    t.shown_shape = -1;
+    handle_resize();
+}
+
+void handle_flags() {
+    TerminalConsole& t = term();
+    if (suspend_flag) suspend();
+    if (continued_flag) {
+        // Stopped and continued from outside: the terminal may have been used meanwhile.
+        continued_flag = 0;
+        reset_prog_mode();
+        send_capability(t.keypad_on);
+        t.shown_shape = -1;
+        handle_resize();
+    }
+    if (resize_flag) handle_resize();
+}
+
+bool term_start() {
+    TerminalConsole& t = term();
+    if (t.running) return true;
+    std::setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    t.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+    t.have_modes = tcgetattr(t.in_fd, &t.shell_modes) == 0;
+
+    // Our handlers go in first, so that ncurses leaves these signals alone.
+    install_terminal_handlers();
+    int out = fcntl(t.out_fd, F_DUPFD_CLOEXEC, 3);
+    int in = fcntl(t.in_fd, F_DUPFD_CLOEXEC, 3);
+    t.out_file = out >= 0 ? fdopen(out, "w") : nullptr;
+    t.in_file = in >= 0 ? fdopen(in, "r") : nullptr;
+    if (t.out_file == nullptr || t.in_file == nullptr) {
+        if (t.out_file) std::fclose(t.out_file); else if (out >= 0) close(out);
+        if (t.in_file) std::fclose(t.in_file); else if (in >= 0) close(in);
+        t.out_file = t.in_file = nullptr;
+        remove_terminal_handlers();
+        return false;
+    }
+    t.screen = newterm(nullptr, t.out_file, t.in_file);
+    if (t.screen == nullptr) {
+        std::fclose(t.out_file);
+        std::fclose(t.in_file);
+        t.out_file = t.in_file = nullptr;
+        remove_terminal_handlers();
+        return false;
+    }
+    set_term(t.screen);
+    raw();
+    noecho();
+    nonl();
+    meta(stdscr, TRUE);
+    typeahead(-1);  // never cut an update short: the keys are read elsewhere
+    scrollok(stdscr, FALSE);
+    idlok(stdscr, FALSE);
+    t.has_color = has_colors();
+    t.colors16 = false;
+    if (t.has_color) {
+        start_color();
+        t.colors16 = COLORS >= 16;
+    }
+    for (int i = 0; i < COLOR_COMBINATIONS; ++i) t.pair_of[i] = 0;
+    t.next_pair = 1;
+    for (int b = 0; b < 256; ++b) {
+        char32_t g = cp437_glyph(uint8_t(b));
+        t.glyph[b] = (g < 0x80 || wcwidth(wchar_t(g)) == 1) ? wchar_t(g) : L'?';
+    }
+
+    t.keypad_on = capability("smkx");
+    t.keypad_off = capability("rmkx");
+    send_capability(t.keypad_on);
+
+    // What a crash writes before the program ends.
+    std::string reset = capability("sgr0") + capability("cnorm") + t.keypad_off +
+                        capability("rmcup");
+    set_crash_restore(t.out_fd, t.have_modes ? &t.shell_modes : nullptr, reset.data(),
+                      reset.size());
+
+    keydecode_init(&t.decoder);
+    t.sent.clear();
+    t.full_redraw = true;
+    t.too_small = false;
+    t.want_visible = false;
+    t.shown_shape = -1;
+    t.shown_row = t.shown_column = -1;
+    resize_flag = 0;
+    suspend_flag = 0;
+    continued_flag = 0;
+    t.running = true;
+    return true;
+}
+
+void term_stop() {
+    TerminalConsole& t = term();
+    if (!t.running) return;
+    send_capability(t.keypad_off);
+    curs_set(1);
+    endwin();
+    delscreen(t.screen);
+    t.screen = nullptr;
+    std::fclose(t.out_file);
+    std::fclose(t.in_file);
+    t.out_file = t.in_file = nullptr;
+    if (t.have_modes) tcsetattr(t.in_fd, TCSADRAIN, &t.shell_modes);
+    clear_crash_restore();
+    remove_terminal_handlers();
+    t.running = false;
+}
+
+void term_present(const ConsoleImage& image) {
+    TerminalConsole& t = term();
+    if (!t.running) return;
+    if (resize_flag) handle_resize();
+    size_t count = size_t(image.rows) * size_t(image.columns);
+    if (image.rows != t.rows || image.columns != t.columns || t.sent.size() != count) {
+        t.rows = image.rows;
+        t.columns = image.columns;
+        t.sent.assign(count, 0);
+        t.full_redraw = true;
+    }
+    t.want_visible = image.cursor_visible;
+    t.want_insert = image.insert_shape;
+    t.want_row = image.cursor_row;
+    t.want_column = image.cursor_column;
+
+    bool too_small = LINES < t.rows || COLS < t.columns;
+    if (too_small) {
+        for (size_t i = 0; i < count; ++i) t.sent[i] = image.cells[i];
+        if (!t.too_small) {
+            t.too_small = true;
+            show_notice();
+        }
+        t.full_redraw = true;
+        return;
+    }
+    if (t.too_small) {
+        t.too_small = false;
+        for (size_t i = 0; i < count; ++i) t.sent[i] = image.cells[i];
+        redraw_all();
+        return;
+    }
+    bool changed = false;
+    for (int r = 0; r < t.rows; ++r) {
+        for (int c = 0; c < t.columns; ++c) {
+            size_t i = size_t(r * t.columns + c);
+            if (!t.full_redraw && t.sent[i] == image.cells[i]) continue;
+            t.sent[i] = image.cells[i];
+            draw_cell(r, c, image.cells[i]);
+            changed = true;
+        }
+    }
+    t.full_redraw = false;
+    // Drawing moved the curses cursor: put it back even when the shown one stays.
+    if (apply_cursor(false) || changed) update_terminal();
+}
+
+int term_next_key(int timeout_ms) {
+    TerminalConsole& t = term();
+    if (!t.running) return terminate_flag ? KC_ESC : -1;
+    long long deadline = timeout_ms >= 0 ? now_ms() + timeout_ms : -1;
+    for (;;) {
+        handle_flags();
+        if (terminate_flag) return KC_ESC;
+        KeyCode key;
+        while (keydecode_next(&t.decoder, &key)) {
+            if (key == CTRL_Z) {
+                suspend();
+                continue;
+            }
+            return key;
+        }
+        long long now = now_ms();
+        int wait = -1;
+        if (deadline >= 0) wait = deadline > now ? int(deadline - now) : 0;
+        int pending = keydecode_wait_ms(&t.decoder);
+        if (pending >= 0) {
+            long long until = t.last_byte_ms + pending;
+            int left = until > now ? int(until - now) : 0;
+            if (wait < 0 || left < wait) wait = left;
+        }
+        struct pollfd fds[2];
+        fds[0].fd = t.in_fd;
+        fds[0].events = POLLIN;
+        fds[0].revents = 0;
+        int nfds = 1;
+        if (signal_wake_fd() >= 0) {
+            fds[1].fd = signal_wake_fd();
+            fds[1].events = POLLIN;
+            fds[1].revents = 0;
+            nfds = 2;
+        }
+        int ready = poll(fds, nfds, wait);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            end_of_input();
+            continue;
+        }
+        if (nfds == 2 && fds[1].revents) drain_signal_wake();
+        if (fds[0].revents & POLLNVAL) {
+            end_of_input();
+            continue;
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            uint8_t buffer[256];
+            ssize_t n = read(t.in_fd, buffer, sizeof buffer);
+            if (n > 0) {
+                keydecode_feed(&t.decoder, buffer, size_t(n));
+                t.last_byte_ms = now_ms();
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                end_of_input();  // the terminal is gone
+            }
+            continue;
+        }
+        if (ready == 0) {
+            now = now_ms();
+            if (keydecode_wait_ms(&t.decoder) >= 0 &&
+                now >= t.last_byte_ms + keydecode_wait_ms(&t.decoder)) {
+                keydecode_timeout(&t.decoder);
+                continue;
+            }
+            if (deadline >= 0 && now >= deadline) return -1;
+        }
+    }
+}
+
+void term_bell() {
+    if (term().running) beep();
+}
+
+}  // namespace
+
+const ConsoleBackend terminal_console = {
+    "terminal", term_start, term_stop, term_present, term_next_key, term_bell,
+};
+
+void terminal_console_use_fds(int in_fd, int out_fd) {
+    TerminalConsole& t = term();
+    t.in_fd = in_fd < 0 ? 0 : in_fd;
+    t.out_fd = out_fd < 0 ? 1 : out_fd;
+}
