@@ -118,6 +118,24 @@ TEST_F(WindowTest, StackedWindowsClosedInReverseRestoreTheScreen) {
     EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(WindowTest, WindowPastTheScreenEdgesDrawsOnlyOnTheScreen) {
+    Screen before = snapshot();
+    Window* w = open_window(0, 22, 70, 15, 5, 0x07, 0x07);  // rows 22-28, columns 70-86
+    ASSERT_NE(w, nullptr);
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c)
+            if (r < 22 || c < 70) EXPECT_EQ(screen_cell(r, c), before[r * 80 + c]) << r << "," << c;
+    EXPECT_EQ(screen_cell(22, 70), make_cell(0xD5, 0x07));
+    EXPECT_EQ(screen_cell(22, 79), make_cell(0xCD, 0x07));
+    set_window_title(w, "Cut");
+    set_window_footer(w, "Off", 0x70);
+    window_puts(w, "a\nb\nc\nd\ne\nf");
+    scroll_window(w);
+    for (int c = 0; c < 80; ++c) EXPECT_EQ(screen_cell(0, c), before[c]) << c;
+    close_window(w);
+    EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(WindowTest, OpenWindowInUsesTheCallersBufferAndHideRestores) {
     Screen before = snapshot();
     Window record{};
