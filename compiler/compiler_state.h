@@ -1,0 +1,112 @@
+// The record of one compile and the operations its parts share. One compile runs
+// at a time; the driver creates the record and every part takes it first.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compiler/compile.h"
+#include "compiler/database_format.h"
+#include "compiler/macros.h"
+#include "compiler/source_reader.h"
+#include "compiler/text_file.h"
+#include "winlib/platform/fileio.h"
+
+enum class Block { none, question_text, answer_list, help_text, macro_body, grade_table };
+
+// Limits of the database's 8- and 16-bit fields and of the quiz run's sets.
+constexpr int MAX_ANSWER_LINES = 255;
+constexpr uint32_t MAX_RELATIVE_OFFSET = 65535;
+constexpr size_t MAX_QUESTIONS = 32767;
+constexpr size_t MAX_GRADES = 32767;
+// Bounds of one source line's macro expansion: characters written plus body lines
+// expanded, and macros nested inside one another.
+constexpr uint32_t MAX_EXPANSION = 65535;
+constexpr size_t MAX_MACRO_NESTING = 255;
+// The text area must fit the 32-bit offsets, with room for header, grades and index.
+constexpr uint64_t MAX_TEXT_AREA = 0xFFFFFFFFull - (1u << 20);
+
+struct Compiler {
+    CompileContext* context = nullptr;
+    int width = 78;    // W
+    int height = 19;   // H
+    bool batch = true;
+    std::string input_path;
+    std::string output_path;
+    std::string temp_path;
+    uint32_t error_count = 0;
+    uint32_t warning_count = 0;
+
+    DefinitionSource source;
+    TextFile text;
+    bool text_overflow_reported = false;
+
+    // Macros and their expansion.
+    MacroTable macros;
+    std::vector<size_t> guard;    // macros being expanded, outermost first
+    std::string out_line;         // the output line being assembled; its size is the column
+    uint32_t expansion_used = 0;  // of MAX_EXPANSION, for the current source line
+    bool expansion_failed = false;
+
+    // Pass-1 state.
+    DatabaseHeader header{};
+    std::vector<QuestionIndexEntry> questions;
+    std::vector<GradeEntry> grades;
+    uint64_t total_weight = 0;
+    uint16_t current_weight = 1;
+    bool retain_next = true;
+    int ignore_char = -1;         // none
+    int grade_blocks_seen = 0;
+    unsigned help_blocks = 0;
+    Block block = Block::none;
+    size_t current_macro = 0;
+    bool blank_mark_set = false;
+    uint64_t blank_mark_position = 0;
+    uint8_t blank_mark_line_count = 0;
+    uint64_t text_start = 0;      // absolute temporary-file position of the question's text
+    bool answer_limit_reported = false;
+    bool question_limit_reported = false;
+    bool grade_limit_reported = false;
+    uint32_t progress_line = 0;   // line number of the last progress call
+
+    // Pass 2.
+    ReplaceFile output;
+};
+
+// Reports an error or warning of the line just read, or of the given line:
+// "Line %d" and the text in a four-line box unless in batch mode; errors counted.
+void report_compile_message(Compiler& c, const std::string& text, bool is_error);
+void report_compile_message_at(Compiler& c, const std::string& text, bool is_error,
+                               uint32_t line);
+// A file failure: the text and the path in a two-line box unless in batch mode; counted.
+void report_file_error(Compiler& c, const char* text, const std::string& path);
+void report_progress(Compiler& c, int pass, uint32_t number);
+std::string format_message(const char* format, long value);
+std::string format_message(const char* format, const char* value);
+
+// Part of the definition reader: writes text to the temporary file, expanding macros.
+int expand_and_write(Compiler& c, const char* text, size_t length);
+inline int expand_and_write(Compiler& c, const std::string& text) {
+    return expand_and_write(c, text.data(), text.size());
+}
+
+// Directives and pass 1.
+int directive_code(const std::string& line);
+bool parse_time_limit(const std::string& text, uint16_t* seconds);
+bool compile_pass_one(Compiler& c);
+
+// Questions, answers and help text.
+void start_question(Compiler& c);
+void question_text_line(Compiler& c);
+void start_answers(Compiler& c);
+void answer_line(Compiler& c);
+void start_help(Compiler& c);
+void help_line(Compiler& c);
+void end_of_questions(Compiler& c);
+
+// Grade table.
+void grade_table_line(Compiler& c);
+bool parse_grade_line(Compiler& c, const char* text, GradeEntry& entry);
+
+// Pass 2: writes the database into c.output (not yet committed).
+bool compile_pass_two(Compiler& c);

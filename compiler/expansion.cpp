@@ -1,0 +1,117 @@
+// Writing question, answer and help lines to the temporary text file, with macro
+// expansion. Nested expansions share one output line and its column: text before a
+// macro name stays in front of the first line the macro writes. Text after a macro
+// name (its leading blanks dropped) is written as a line of its own.
+#include <algorithm>
+
+#include "compiler/char_class.h"
+#include "compiler/compiler_state.h"
+
+namespace {
+
+void append_limited(Compiler& c, const char* p, size_t n, bool& warned) {
+    const size_t limit = static_cast<size_t>(c.width) - 2;
+    size_t room = c.out_line.size() < limit ? limit - c.out_line.size() : 0;
+    size_t take = n < room ? n : room;
+    c.out_line.append(p, take);
+    if (take < n && !warned) {
+        warned = true;
+        report_compile_message(c, format_message("Line exceeds %d characters", c.width - 2),
+                               false);
+    }
+}
+
+// Counts work against the bound of one source line's expansion.
+bool charge(Compiler& c, uint32_t amount) {
+    if (c.expansion_failed) return false;
+    c.expansion_used += amount;
+    if (c.expansion_used > MAX_EXPANSION) {
+        c.expansion_failed = true;
+        report_compile_message(
+            c, format_message("Macro expansion exceeds %d characters", long(MAX_EXPANSION)),
+            true);
+        return false;
+    }
+    return true;
+}
+
+void write_out_line(Compiler& c) {
+    c.out_line.push_back('\n');
+    if (!charge(c, static_cast<uint32_t>(c.out_line.size()))) return;
+    if (text_file_position(c.text) + c.out_line.size() > MAX_TEXT_AREA) {
+        if (!c.text_overflow_reported) {
+            c.text_overflow_reported = true;
+            report_compile_message(c, "Compiled texts exceed 4 GB", true);
+        }
+        return;
+    }
+    text_file_write(c.text, c.out_line.data(), c.out_line.size());
+}
+
+int expand(Compiler& c, const char* text, size_t length) {
+    int count = 0;
+    bool warned = false;
+    bool expanded = false;
+    bool after_macro = false;
+    size_t i = 0;
+    while (i < length && !c.expansion_failed) {
+        size_t j = i;
+        if (is_def_space(static_cast<unsigned char>(text[i]))) {
+            while (j < length && is_def_space(static_cast<unsigned char>(text[j]))) ++j;
+            if (!after_macro) append_limited(c, text + i, j - i, warned);
+            i = j;
+            continue;
+        }
+        while (j < length && !is_def_space(static_cast<unsigned char>(text[j]))) ++j;
+        long m = c.macros.macros.empty() ? -1 : macro_find(c.macros, text + i, j - i);
+        if (m < 0) {
+            append_limited(c, text + i, j - i, warned);
+            after_macro = false;
+            i = j;
+            continue;
+        }
+        i = j;
+        size_t macro = static_cast<size_t>(m);
+        if (std::find(c.guard.begin(), c.guard.end(), macro) != c.guard.end()) {
+            report_compile_message(c,
+                                   format_message("Macro %s is self-referential",
+                                                  c.macros.macros[c.guard.front()].name.c_str()),
+                                   true);
+            continue;
+        }
+        if (c.guard.size() >= MAX_MACRO_NESTING) {
+            c.expansion_failed = true;
+            report_compile_message(
+                c, format_message("Macro nesting exceeds %d levels", long(MAX_MACRO_NESTING)),
+                true);
+            break;
+        }
+        c.guard.push_back(macro);
+        const std::vector<std::string>& body = c.macros.macros[macro].body;
+        for (size_t k = 0; k < body.size() && charge(c, 1); ++k)
+            count += expand(c, body[k].data(), body[k].size());
+        c.guard.pop_back();
+        expanded = true;
+        after_macro = true;
+    }
+    if (c.expansion_failed) {
+        c.out_line.clear();
+        return count;
+    }
+    if (!expanded || !is_blank_text(c.out_line)) {
+        write_out_line(c);
+        ++count;
+    }
+    c.out_line.clear();
+    return count;
+}
+
+}  // namespace
+
+int expand_and_write(Compiler& c, const char* text, size_t length) {
+    c.guard.clear();
+    c.out_line.clear();
+    c.expansion_used = 0;
+    c.expansion_failed = false;
+    return expand(c, text, length);
+}

@@ -1,0 +1,26 @@
+// Macros: named groups of lines, written wherever the name stands as a word in a
+// question, answer or help line. Lookup is by hash, without regard to the case of
+// ASCII letters; of two macros with one name the first defined is used.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MacroDefinition {
+    std::string name;
+    std::vector<std::string> body;   // logical lines, stored unexpanded
+};
+
+struct MacroTable {
+    std::vector<MacroDefinition> macros;   // in definition order
+    std::vector<uint32_t> slot_macro;      // macro index + 1; 0 = empty slot
+    std::vector<uint32_t> slot_hash;
+    uint64_t name_lengths = 0;             // bit n: some name has length n (63: 63 or more)
+};
+
+// Appends a macro and returns its index.
+size_t macro_define(MacroTable& table, const std::string& name);
+// The index of the first macro named like the word, or -1.
+long macro_find(const MacroTable& table, const char* word, size_t length);
+void macro_table_clear(MacroTable& table);

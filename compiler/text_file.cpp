@@ -1,0 +1,86 @@
+#include "compiler/text_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "winlib/platform/fileio.h"
+
+namespace {
+
+constexpr size_t FLUSH_SIZE = 1 << 16;
+
+bool flush_buffer(TextFile& file) {
+    if (file.error != 0) return false;
+    if (file.buffer.empty()) return true;
+    if (!file_write_all(file.fd, file.buffer.data(), file.buffer.size())) {
+        file.error = errno != 0 ? errno : EIO;
+        return false;
+    }
+    file.buffer_start += file.buffer.size();
+    file.buffer.clear();
+    return true;
+}
+
+}  // namespace
+
+bool text_file_create(TextFile& file, const std::string& path) {
+    file = TextFile{};
+    file.path = path;
+    file.fd = file_ops.open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                            0600);
+    if (file.fd < 0) return false;
+    file.buffer.reserve(FLUSH_SIZE + 4096);
+    return true;
+}
+
+void text_file_write(TextFile& file, const char* data, size_t size) {
+    if (file.error != 0) return;
+    file.buffer.append(data, size);
+    uint64_t position = text_file_position(file);
+    if (position > file.end) file.end = position;
+    if (file.buffer.size() >= FLUSH_SIZE) flush_buffer(file);
+}
+
+void text_file_rewind_to(TextFile& file, uint64_t position) {
+    if (file.error != 0) return;
+    if (position >= file.buffer_start) {
+        if (position - file.buffer_start < file.buffer.size())
+            file.buffer.resize(static_cast<size_t>(position - file.buffer_start));
+    } else {
+        if (!flush_buffer(file)) return;
+        if (file_ops.seek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
+            file.error = errno != 0 ? errno : EIO;
+            return;
+        }
+        file.buffer_start = position;
+    }
+    file.end = position;
+}
+
+bool text_file_finish(TextFile& file) {
+    if (file.fd < 0) return false;
+    if (!flush_buffer(file)) return false;
+    if (file_ops.seek(file.fd, 0, SEEK_SET) < 0) {
+        file.error = errno != 0 ? errno : EIO;
+        return false;
+    }
+    return true;
+}
+
+long text_file_read(TextFile& file, uint64_t* read_position, char* out, size_t size) {
+    if (*read_position >= file.end) return 0;
+    uint64_t left = file.end - *read_position;
+    if (left < size) size = static_cast<size_t>(left);
+    ssize_t n = file_read_some(file.fd, out, size);
+    if (n <= 0) return -1;   // the text is known to be longer: a short file is a failure
+    *read_position += static_cast<uint64_t>(n);
+    return static_cast<long>(n);
+}
+
+void text_file_discard(TextFile& file) {
+    if (file.fd >= 0) file_close(file.fd);
+    file.fd = -1;
+    if (!file.path.empty()) remove_file(file.path);
+    file.buffer.clear();
+}
