@@ -3,8 +3,34 @@
 #include "shell/notes.h"
 #include "shell/program.h"
 
+#ifdef NORV_HAVE_COMPILER
+#include "compiler/compile.h"
+
+namespace {
+
+void progress_box(const char* title, int pass, const char* label, long number) {
+    show_progress(title, pass, label, int32_t(number));
+}
+
+}  // namespace
+
 bool run_batch_compile(const std::string& definition) {
-    // The compiler is wired here once it is part of the build.
+    CompileContext context;
+    context.width = main_window ? main_window->width : 78;
+    context.height = main_window ? main_window->height : 19;
+    context.batch = true;
+    context.progress = progress_box;
+    bool created = compile_definition(definition.c_str(), context);
+    show_progress(nullptr, 0, nullptr, 0);
+    return created;
+}
+
+#else
+
+bool run_batch_compile(const std::string& definition) {
+    // Without the compiler in the build no database can be made.
     (void)definition;
     return false;
 }
+
+#endif

@@ -25,7 +25,6 @@ extern bool batch_mode;
 // version-dependent feature is on.
 int query_dos_version();
 
-// The message box the shell shows its own messages in; lines end with a null pointer.
-// Drawn as a plain box (or written on standard error when the screen is not started)
-// until the message-box module is wired here.
+// A message box of the shell (lines ended by a null pointer). Without a terminal the
+// lines go to standard error as well, since nobody sees the screen.
 void show_shell_message(const char* const* lines);

@@ -57,7 +57,7 @@ void settings_from_bytes(Settings& s, const uint8_t* in) {
     s.colors.border = in[OFF_COLORS + 4];
     s.menu_selector = in[OFF_SELECTOR];
     std::memcpy(s.editor_command, in + OFF_EDITOR, EDITOR_COMMAND_BYTES);
-    s.editor_command[EDITOR_COMMAND_LIMIT] = '\0';
+    if (!std::memchr(s.editor_command, 0, EDITOR_COMMAND_BYTES)) s.editor_command[EDITOR_COMMAND_LIMIT] = '\0';
     std::memcpy(s.filler, in + OFF_FILLER, SETTINGS_FILLER_BYTES);
     std::memcpy(s.reserved, in + OFF_RESERVED, SETTINGS_RESERVED_BYTES);
     s.check_word = get_word(in + OFF_CHECK);

@@ -5,6 +5,9 @@
 #include <ctime>
 
 #include "shell/batch_compile.h"
+#ifdef NORV_HAVE_HELP
+#include "help/help.h"
+#endif
 #include "shell/command_line.h"
 #include "shell/password_reset.h"
 #include "shell/program.h"
@@ -68,7 +71,9 @@ void run_program(int argc, char** argv) {
     hide_cursor();
     std::srand(unsigned(std::time(nullptr) % 65535));
 
-    // Help (open_help("NORV", screen_rows - 8)) opens here, unless in batch mode.
+#ifdef NORV_HAVE_HELP
+    if (!batch_mode) open_help("NORV", screen_rows - 8);
+#endif
 
     load_settings(batch_mode);
 

@@ -1,6 +1,5 @@
 #include "winlib/config_file.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +12,9 @@
 #include "help/text_lookup.h"
 #include "winlib/colors.h"
 #include "winlib/file_search.h"
+#include "winlib/message.h"
 #include "winlib/platform/fileio.h"
 #include "winlib/screen.h"
-#include "winlib/window.h"
 
 bool (*config_directory_prompt)(const char* prompt, const char* help_topic,
                                 std::string& directory) = nullptr;
@@ -84,26 +83,9 @@ bool write_record(const std::string& path, const uint8_t* record, size_t size) {
     return replace_commit(file);
 }
 
-// The message of a failed save. Drawn as a plain box until the message-box module
-// takes it over.
 void report_write_failure(const char* text, const std::string& path) {
-    if (!screen_started()) return;
-    const char* prompt = " Press any key to continue ";
-    int width = int(std::strlen(prompt));
-    width = std::max(width, int(std::strlen(text)));
-    width = std::max(width, int(path.size()));
-    width = std::min(width + 2, int(screen_columns) - 2);
-    int lines = path.empty() ? 1 : 2;
-    int height = lines + 2;
-    Window* box = open_window(0, (screen_rows - height) / 2, (screen_columns - width) / 2, width,
-                              height, current_colors.menu_char, current_colors.menu_char);
-    if (!box) return;
-    set_window_title(box, "Problem");
-    window_print_centered(box, 0, text);
-    if (!path.empty()) window_print_centered(box, 1, path.c_str());
-    window_print_centered_attr(box, height - 1, prompt, current_colors.menu_bar);
-    get_key();
-    close_window(box);
+    const char* lines[] = {text, path.empty() ? nullptr : path.c_str(), nullptr};
+    show_message(lines);
 }
 
 }  // namespace
