@@ -74,17 +74,18 @@ int message_box(MessageBlock lines, int critical) {
 
     const char* prompt = critical ? critical_prompt_text : prompt_text;
 
-    // Lines beyond what the screen holds are left out; long lines are cut at the frame.
+    // Lines beyond what the screen holds are left out and long lines are cut at the
+    // frame, so the centred box always lies wholly on the screen.
     int line_count = 0;
     int longest = text_length(prompt);
-    int max_lines = std::max(0, int(screen_rows) - 4);
+    int max_lines = std::max(0, int(screen_rows) - 5);
     if (lines != nullptr) {
         while (lines[line_count] != nullptr && line_count < max_lines) {
             longest = std::max(longest, text_length(lines[line_count]));
             ++line_count;
         }
     }
-    int width = std::min(longest + 2, int(screen_columns) - 2);
+    int width = std::min(longest + 2, int(screen_columns) - 3);
     int height = line_count + 2;
 
     int cursor_row = 0;
