@@ -1,0 +1,140 @@
+// Macros: definition, case-insensitive lookup, the expansion guard and the shared
+// output line.
+#include <string>
+#include <vector>
+
+#include "compile_fixture.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Messages = std::vector<CollectedMessage>;
+
+struct MacroCase {
+    const char* name;
+    std::string definition;   // macros, then one question whose text is checked
+    Lines text;
+    Messages messages;
+};
+
+TEST(Macros, ExpandInQuestionText) {
+    const std::string one = "M=\nOne\nthe body\n\n";
+    const std::string two = "M=\nTwo\nfirst\nsecond\n\n";
+    const std::vector<MacroCase> cases = {
+        {"a one-line macro", one + "Q=\nOne\nA=\nx\n", {"the body"}, {}},
+        {"names ignore letter case", one + "Q=\nONE\none\nA=\nx\n", {"the body", "the body"}, {}},
+        {"the same name twice on a line", two + "Q=\nTwo Two\nA=\nx\n",
+         {"first", "second", "first", "second"}, {}},
+        {"the first of two same-named macros", "M=\nDup\nfirst one\n\nM=\ndup\nsecond one\n\n"
+                                               "Q=\nDUP\nA=\nx\n",
+         {"first one"}, {}},
+        {"text before the name shares the first line", one + "Q=\nword One\nA=\nx\n",
+         {"word the body"}, {}},
+        {"text after the name is a line of its own", two + "Q=\nTwo  and more\nA=\nx\n",
+         {"first", "second", "and more"}, {}},
+        {"a macro inside a macro", "M=\nInner\ninside\n\nM=\nOuter\nbefore Inner\nafter\n\n"
+                                   "Q=\nOuter\nA=\nx\n",
+         {"before inside", "after"}, {}},
+        {"a word that merely contains the name", one + "Q=\nOnes One.\nA=\nx\n", {"Ones One."}, {}},
+        {"a line written before the definition", "Q=\nLater\nA=\nx\nM=\nLater\nbody\n\n",
+         {"Later"}, {}},
+        {"the body ends at a directive", "M=\nShort\nonly line\nQ=\nShort\nA=\nx\n",
+         {"only line"}, {}},
+        {"the shared column keeps the line limit", one + "Q=\n" + std::string(70, 'p') + " One\nA=\nx\n",
+         {std::string(70, 'p') + " the b"}, {warning_at(6, "Line exceeds 76 characters")}},
+    };
+    for (const auto& c : cases) {
+        auto run = compile_text(c.definition);
+        EXPECT_EQ(run.messages, c.messages) << c.name;
+        ASSERT_TRUE(run.created) << c.name;
+        EXPECT_EQ(run.text(0), c.text) << c.name;
+    }
+}
+
+TEST(Macros, SelfReferenceIsAnErrorAtEachUse) {
+    const std::vector<std::pair<std::string, Messages>> cases = {
+        {"M=\nX\nfoo X bar\n\nQ=\nX\nX\nA=\ny\nH=\nhelp X\n",
+         {error_at(6, "Macro X is self-referential"), error_at(7, "Macro X is self-referential"),
+          error_at(11, "Macro X is self-referential")}},
+        // Through two macros the error names the outermost one being expanded.
+        {"M=\nAlpha\none Beta\n\nM=\nBeta\ntwo Alpha\n\nQ=\nAlpha\nBeta\nA=\ny\n",
+         {error_at(10, "Macro Alpha is self-referential"),
+          error_at(11, "Macro Beta is self-referential")}},
+    };
+    for (const auto& [definition, messages] : cases) {
+        auto run = compile_text(definition);
+        EXPECT_EQ(run.messages, messages) << definition;
+        EXPECT_FALSE(run.created);
+    }
+}
+
+TEST(Macros, AnswerLinesFromAMacroAreNotNormalised) {
+    auto run = compile_text("M=\nAns\nU.S.A.\n\nP=\nQ=\nWhich country?\nA=\n  first   one \n"
+                            "U.S.A.\nAns\n");
+    ASSERT_TRUE(run.created);
+    EXPECT_EQ(run.answers(0), (Lines{"first one", "USA", "U.S.A."}));
+    EXPECT_EQ(run.db.index[0].answer_count, 3);
+}
+
+TEST(Macros, LinesOfAMacroCountInEveryBlock) {
+    auto run = compile_text("M=\nThree\na\nb\nc\n\nQ=\nThree\nA=\nThree\nH=\nThree\n");
+    ASSERT_TRUE(run.created);
+    EXPECT_EQ(run.db.index[0].line_count, 3);
+    EXPECT_EQ(run.db.index[0].answer_count, 3);
+    EXPECT_EQ(run.db.index[0].help_line_count, 3);
+    EXPECT_EQ(run.help(0), (Lines{"a", "b", "c"}));
+}
+
+TEST(Macros, NamesAreTextOnDirectiveAndGradeLines) {
+    auto run = compile_text("M=\nName\nexpanded\n\nN=\nName\nG=\n50 Name\n\nQ=\nq\nA=\na\n");
+    ASSERT_TRUE(run.created);
+    EXPECT_STREQ(run.db.header.title, "Name");
+    ASSERT_EQ(run.db.grades.size(), 1u);
+    EXPECT_STREQ(run.db.grades[0].grade_text, "Name");
+    EXPECT_EQ(run.results.macro_names, (Lines{"Name"}));
+}
+
+TEST(Macros, NameMissing) {
+    EXPECT_EQ(compile_text("Q=\nq\nA=\na\nM=\n").messages, (Messages{error_at(5, "Macro name missing")}));
+    auto blank = compile_text("M=\n   \nQ=\nq\nA=\na\n");
+    EXPECT_EQ(blank.messages, (Messages{error_at(2, "Macro name missing")}));
+    EXPECT_FALSE(blank.created);
+}
+
+TEST(Macros, RunawayExpansionIsRefused) {
+    // Each level doubles: 2^30 lines if nothing stopped it.
+    std::string definition;
+    for (int i = 0; i < 30; ++i)
+        definition += "M=\nm" + std::to_string(i) + "\nm" + std::to_string(i + 1) + " m" +
+                      std::to_string(i + 1) + "\n\n";
+    definition += "M=\nm30\nleaf\n\nQ=\nm0\nA=\nx\n";
+    auto run = compile_text(definition);
+    EXPECT_FALSE(run.created);
+    EXPECT_EQ(run.messages, (Messages{error_at(126, "Macro expansion exceeds 65535 characters"),
+                                  warning_at(125, "Question exceeds 19 lines")}));
+
+    // Empty macros write nothing, but their expansions still count.
+    std::string empty = "M=\ne30\n\n";
+    for (int i = 29; i >= 0; --i) {
+        std::string next = "e" + std::to_string(i + 1);
+        empty += "M=\ne" + std::to_string(i) + "\n" + next + " " + next + " " + next + "\n\n";
+    }
+    empty += "Q=\ne0\nA=\nx\n";
+    auto quiet = compile_text(empty);
+    EXPECT_FALSE(quiet.created);
+    ASSERT_EQ(quiet.messages.size(), 1u);
+    EXPECT_EQ(quiet.messages[0].text, "Macro expansion exceeds 65535 characters");
+}
+
+TEST(Macros, DeepNestingIsRefused) {
+    std::string definition;
+    for (int i = 0; i < 300; ++i)
+        definition += "M=\nn" + std::to_string(i) + "\nn" + std::to_string(i + 1) + "\n\n";
+    definition += "Q=\nn0\nA=\nx\n";
+    auto run = compile_text(definition);
+    EXPECT_FALSE(run.created);
+    EXPECT_EQ(run.messages, (Messages{error_at(1202, "Macro nesting exceeds 255 levels")}));
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// The definition reader: DOS text, the width-based line limits, tabs, encodings.
+#include <string>
+#include <vector>
+
+#include "compile_fixture.h"
+#include "compiler/source_reader.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+std::vector<std::string> logical_lines(const std::string& bytes, int width = 78) {
+    DefinitionSource source;
+    set_definition_text(source, bytes, width);
+    std::vector<std::string> lines;
+    while (read_definition_line(source)) lines.push_back(source.line);
+    EXPECT_EQ(source.line_number, lines.size());
+    return lines;
+}
+
+struct LineCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+TEST(DefinitionReader, SplitsAndCleansLines) {
+    const std::string s76(76, 'a'), s77(77, 'b'), s90(90, 'c');
+    const std::vector<LineCase> cases = {
+        {"LF and CR LF ends", "one\ntwo\r\nthree", {"one", "two", "three"}},
+        {"a lone CR is a character, trailing one removed", "a\rb\r\n", {"a\rb"}},
+        {"trailing white space removed", "x \t\f\v \r\n", {"x"}},
+        {"76 characters whole", s76 + "\n", {s76}},
+        {"77 characters then an empty line", s77 + "\n", {s77, ""}},
+        {"77 characters with CR LF then an empty line", s77 + "\r\n", {s77, ""}},
+        {"90 characters as 77 and 13", s90 + "\n", {std::string(77, 'c'), std::string(13, 'c')}},
+        {"Ctrl-Z ends the file", "a\nb\x1A" "c\nd\n", {"a", "b"}},
+        {"empty file", "", {}},
+        {"blank lines count", "\n\n", {"", ""}},
+        {"tab at column 5 goes to column 8", "abcde\tx", {"abcde   x"}},
+        {"tab at column 0 and 8", "\tx\ty", {"        x       y"}},
+        {"a zero byte ends the line", std::string("ab\0cd\nef", 8), {"ab", "ef"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(logical_lines(c.bytes), c.lines) << c.name;
+}
+
+TEST(DefinitionReader, TabExpansionIsCutAtTheWidth) {
+    // Ten tabs reach column 80: the expanded line is cut at W = 78 characters.
+    auto lines = logical_lines(std::string(10, '\t') + "x\n");
+    EXPECT_EQ(lines, (std::vector<std::string>{std::string(78, ' ')}));
+}
+
+TEST(DefinitionReader, WidthFollowsTheWindow) {
+    auto lines = logical_lines(std::string(39, 'w') + "\n", 40);   // W - 1 characters
+    EXPECT_EQ(lines, (std::vector<std::string>{std::string(39, 'w'), ""}));
+}
+
+TEST(DefinitionReader, Utf8BecomesCodePage437) {
+    // é (U+00E9) is 82h, ü (U+00FC) is 81h, ½ (U+00BD) is ABh; € is not in the set.
+    auto lines = logical_lines("caf\xC3\xA9 \xC3\xBC \xC2\xBD \xE2\x82\xAC\n");
+    EXPECT_EQ(lines, (std::vector<std::string>{"caf\x82 \x81 \xAB ?"}));
+    // A byte order mark does not become part of the first line.
+    EXPECT_EQ(logical_lines("\xEF\xBB\xBFN=\n"), (std::vector<std::string>{"N="}));
+}
+
+TEST(DefinitionReader, LimitsCountCharactersNotUtf8Bytes) {
+    std::string e76;
+    for (int i = 0; i < 76; ++i) e76 += "\xC3\xA9";   // 152 bytes, 76 characters
+    auto lines = logical_lines(e76 + "\n");
+    EXPECT_EQ(lines, (std::vector<std::string>{std::string(76, '\x82')}));
+}
+
+TEST(DefinitionReader, DosBytesStayAsTheyAre) {
+    // 82h alone is not UTF-8: the file is taken as code page 437.
+    auto lines = logical_lines("caf\x82\r\nna\xEFve\r\n\x1A");
+    EXPECT_EQ(lines, (std::vector<std::string>{"caf\x82", "na\xEFve"}));
+}
+
+TEST(DefinitionReader, TenMegabyteLineIsReadInPieces) {
+    std::string big(10 * 1024 * 1024, 'z');
+    DefinitionSource source;
+    set_definition_text(source, big, 78);
+    size_t total = 0;
+    while (read_definition_line(source)) {
+        ASSERT_LE(source.line.size(), 77u);
+        total += source.line.size();
+    }
+    EXPECT_EQ(total, big.size());
+    EXPECT_EQ(source.line_number, (big.size() + 76) / 77);
+}
+
+// Whole compiles of files in the two encodings.
+TEST(DefinitionReader, Utf8DefinitionCompilesToCodePage437Text) {
+    auto run = compile_text(
+        "N=\nQuiz \xC3\xA0 la fran\xC3\xA7" "aise\nQ=\nO\xC3\xB9 est l'\xC3\xA9l\xC3\xA8ve ?\n"
+        "A=\n\xC3\xA0 l'\xC3\xA9" "cole\n");
+    ASSERT_TRUE(run.created);
+    EXPECT_STREQ(run.db.header.title, "Quiz \x85 la fran\x87" "aise");
+    EXPECT_EQ(run.text(0), (std::vector<std::string>{"O\x97 est l'\x82l\x8Ave ?"}));
+    EXPECT_EQ(run.answers(0), (std::vector<std::string>{"\x85 l'\x82" "cole"}));
+}
+
+TEST(DefinitionReader, DosDefinitionWithCrLfAndCtrlZCompiles) {
+    auto run = compile_text("N=\r\nDOS \x84\r\nQ=\r\nGr\x81n?\r\nA=\r\nja\r\n\x1AQ=\r\njunk\r\n");
+    ASSERT_TRUE(run.created);
+    EXPECT_STREQ(run.db.header.title, "DOS \x84");
+    ASSERT_EQ(run.db.index.size(), 1u);
+    EXPECT_EQ(run.text(0), (std::vector<std::string>{"Gr\x81n?"}));
+    EXPECT_EQ(run.answers(0), (std::vector<std::string>{"ja"}));
+    EXPECT_EQ(run.db.header.source_line_count, 6u);
+    EXPECT_TRUE(run.messages.empty());
+}
+
+}  // namespace
