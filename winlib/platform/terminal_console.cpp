@@ -29,6 +29,10 @@
 #include "winlib/platform/terminal_console.h"
 #include "winlib/screen.h"
 
+// From <term.h>, whose capability macros (lines, columns, ...) would clash with
+// ordinary names here.
+extern "C" int tputs(const char* str, int affcnt, int (*putc)(int));
+
 namespace {
 
 constexpr KeyCode CTRL_Z = 26;
@@ -83,14 +87,36 @@ long long now_ms() {
     return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
+std::string* expansion_target = nullptr;
+int append_expansion(int ch) {
+    if (expansion_target) expansion_target->push_back(char(ch));
+    return ch;
+}
+
+// A terminal capability as the bytes to send (padding worked out); empty when the
+// terminal has none.
 std::string capability(const char* name) {
     char* s = tigetstr(name);
     if (s == nullptr || s == reinterpret_cast<char*>(-1)) return std::string();
-    return std::string(s);
+    std::string out;
+    expansion_target = &out;
+    tputs(s, 1, append_expansion);
+    expansion_target = nullptr;
+    return out;
 }
 
+// Sent straight to the terminal (putp would go to standard output, which need not
+// be the terminal in use). Whatever ncurses had to send is out already: every
+// update ends with a flush.
 void send_capability(const std::string& s) {
-    if (!s.empty()) putp(s.c_str());
+    const TerminalConsole& t = term();
+    size_t done = 0;
+    while (done < s.size()) {
+        ssize_t n = write(t.out_fd, s.data() + done, s.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
 }
 
 // PC colour numbers (bit 0 blue, bit 1 green, bit 2 red) to curses colour numbers.

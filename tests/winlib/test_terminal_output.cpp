@@ -1,0 +1,340 @@
+// The terminal backend on a pseudo-terminal: what it sends, what it reads, how it
+// waits, and how it gives the terminal back.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "winlib/platform/console.h"
+#include "winlib/platform/signals.h"
+#include "winlib/platform/terminal_console.h"
+#include "winlib/screen.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A pseudo-terminal whose master side is read into a string by a thread.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    std::thread reader;
+    std::mutex lock;
+    std::string output;
+    std::atomic<bool> stop{false};
+    std::atomic<long long> last_byte_ns{0};
+
+    bool open_pair(int rows, int columns) {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+        const char* name = ptsname(master);
+        if (name == nullptr) return false;
+        slave = ::open(name, O_RDWR | O_NOCTTY);
+        if (slave < 0) return false;
+        set_size(rows, columns);
+        return true;
+    }
+    void set_size(int rows, int columns) {
+        struct winsize ws = {};
+        ws.ws_row = (unsigned short)rows;
+        ws.ws_col = (unsigned short)columns;
+        ioctl(master, TIOCSWINSZ, &ws);
+    }
+    void start_reading() {
+        reader = std::thread([this] {
+            char buffer[4096];
+            while (!stop) {
+                struct pollfd p = {master, POLLIN, 0};
+                if (poll(&p, 1, 20) <= 0) continue;
+                ssize_t n = read(master, buffer, sizeof buffer);
+                if (n <= 0) {
+                    if (p.revents & (POLLHUP | POLLERR)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    continue;
+                }
+                std::lock_guard<std::mutex> g(lock);
+                output.append(buffer, size_t(n));
+                last_byte_ns = Clock::now().time_since_epoch().count();
+            }
+        });
+    }
+    // Waits until the terminal side has been quiet for a while; returns all output.
+    std::string settle() {
+        auto start = Clock::now();
+        last_byte_ns = Clock::now().time_since_epoch().count();
+        while (Clock::now() - start < std::chrono::seconds(3)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            long long quiet = Clock::now().time_since_epoch().count() - last_byte_ns;
+            if (quiet > 150'000'000LL) break;
+        }
+        std::lock_guard<std::mutex> g(lock);
+        return output;
+    }
+    void type(const std::string& bytes) {
+        ssize_t n = write(master, bytes.data(), bytes.size());
+        ASSERT_EQ(n, ssize_t(bytes.size()));
+    }
+    void close_master() {
+        stop = true;
+        if (reader.joinable()) reader.join();
+        if (master >= 0) ::close(master);
+        master = -1;
+    }
+    ~Pty() {
+        close_master();
+        if (slave >= 0) ::close(slave);
+    }
+};
+
+void use_pty(Pty& pty) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    terminal_console_use_fds(pty.slave, pty.slave);
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class Terminal : public ::testing::Test {
+protected:
+    Pty pty;
+    void SetUp() override {
+        shutdown_screen();
+        ASSERT_TRUE(pty.open_pair(25, 80));
+        pty.start_reading();
+        use_pty(pty);
+        console_use(&terminal_console);
+        ASSERT_TRUE(init_screen(25, 1));
+        ASSERT_TRUE(have_terminal());
+        break_flag = 0;
+        terminate_flag = 0;
+    }
+    void TearDown() override {
+        set_idle_handler(nullptr);
+        shutdown_screen();
+        terminate_flag = 0;
+        break_flag = 0;
+        console_use(&memory_console);
+    }
+};
+
+TEST_F(Terminal, SendsOnlyWhatChangedAndGivesTheTerminalBack) {
+    put_cells(0xCD, 0x1E, 0, 1, 78);
+    put_cell(make_cell(0xC9, 0x1E), 0, 0);
+    put_cell(make_cell(0x11, 0x0F), 5, 5);
+    present_screen();
+    std::string first = pty.settle();
+    EXPECT_NE(first.find("\x1b[?1049h"), std::string::npos) << "alternate screen";
+    EXPECT_NE(first.find("\x1b="), std::string::npos) << "keypad application mode";
+    EXPECT_NE(first.find("\xe2\x95\x94"), std::string::npos) << "C9h as its box glyph";
+    EXPECT_NE(first.find("\xe2\x97\x84"), std::string::npos) << "11h as its arrow glyph";
+    EXPECT_GE(count_of(first, "\xe2\x95\x90"), 1u) << "CDh as its box glyph";
+
+    put_cell(make_cell('X', 0x4E), 10, 10);
+    present_screen();
+    std::string second = pty.settle();
+    std::string change = second.substr(first.size());
+    EXPECT_LT(change.size(), 64u) << "one changed cell";
+    EXPECT_NE(change.find('X'), std::string::npos);
+
+    put_cell(make_cell('X', 0x4E), 10, 10);  // the same again: nothing to send
+    present_screen();
+    present_screen();
+    std::string third = pty.settle();
+    EXPECT_EQ(third.size(), second.size());
+
+    shutdown_screen();
+    std::string last = pty.settle().substr(third.size());
+    EXPECT_NE(last.find("\x1b[?1049l"), std::string::npos) << "leaves the alternate screen";
+    EXPECT_NE(last.find("\x1b>"), std::string::npos) << "keypad back to normal";
+}
+
+TEST_F(Terminal, BusyDrawingPresentsAtMostAboutThirtyTimesASecond) {
+    // The same backend with its presents counted.
+    static int presents = 0;
+    static ConsoleBackend counting = terminal_console;
+    counting.present = [](const ConsoleImage& image) {
+        ++presents;
+        terminal_console.present(image);
+    };
+    shutdown_screen();
+    console_use(&counting);
+    ASSERT_TRUE(init_screen(25, 1));
+    present_screen();
+    presents = 0;
+    long long writes = 0;
+    auto start = Clock::now();
+    while (Clock::now() - start < std::chrono::milliseconds(500)) {
+        put_cell(make_cell(uint8_t('a' + writes % 26), 7), int(writes % 25), int(writes / 25 % 80));
+        ++writes;
+    }
+    EXPECT_GT(writes, 20000) << "drawing must not wait for the terminal";
+    EXPECT_GE(presents, 8);
+    EXPECT_LE(presents, 17);
+}
+
+TEST_F(Terminal, KeysAreDecodedFromTheTerminal) {
+    pty.type("\x1bOk+\x1b[1;5F\xc3\xa9\x1bOP\r\x7f");
+    EXPECT_EQ(read_key(), KC_GREY_PLUS);
+    EXPECT_EQ(read_key(), '+');
+    EXPECT_EQ(read_key(), KC_CTRL_END);
+    EXPECT_EQ(read_key(), 130);
+    EXPECT_EQ(get_key(), KC_F1);
+    EXPECT_EQ(get_key(), KC_ENTER);
+    EXPECT_EQ(get_key(), KC_BACKSPACE);
+
+    pty.type("\x1bq");
+    EXPECT_EQ(read_key(), KC_ALT_Q);
+
+    auto start = Clock::now();
+    pty.type("\x1b");
+    EXPECT_EQ(read_key(), KC_ESC);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+
+    EXPECT_EQ(break_flag, 0);
+    pty.type("\x03");
+    EXPECT_EQ(read_key(), KC_CTRL_C);
+    EXPECT_EQ(break_flag, 1);
+}
+
+int idle_calls = 0;
+Clock::time_point idle_until;
+int idle_until_time() {
+    ++idle_calls;
+    return Clock::now() < idle_until ? 1 : 0;
+}
+
+double thread_cpu_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+TEST_F(Terminal, WaitingWithAnIdleHandlerSleeps) {
+    present_screen();
+    idle_calls = 0;
+    idle_until = Clock::now() + std::chrono::milliseconds(1500);
+    set_idle_handler(idle_until_time);
+    double cpu = thread_cpu_ms();
+    auto start = Clock::now();
+    EXPECT_EQ(get_key(), KC_NONE);
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    cpu = thread_cpu_ms() - cpu;
+    EXPECT_GE(elapsed.count(), 1400);
+    EXPECT_GE(idle_calls, 4) << "a few calls a second";
+    EXPECT_LE(idle_calls, 12);
+    EXPECT_LT(cpu, 30.0) << "waiting must not spin";
+}
+
+TEST_F(Terminal, TerminationSignalEndsABlockingWait) {
+    std::thread killer([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        kill(getpid(), SIGTERM);
+    });
+    auto start = Clock::now();
+    KeyCode key = read_key();  // no idle handler: waits without limit
+    killer.join();
+    EXPECT_EQ(key, KC_ESC);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(terminate_flag, 1);
+    EXPECT_EQ(break_flag, 1);
+    // From now on nothing blocks.
+    EXPECT_EQ(get_key(), KC_ESC);
+    EXPECT_EQ(read_key(), KC_ESC);
+    terminate_flag = 0;
+}
+
+TEST_F(Terminal, BreakSignalOnlySetsTheFlag) {
+    raise(SIGINT);
+    EXPECT_EQ(break_flag, 1);
+    EXPECT_EQ(terminate_flag, 0);
+    pty.type("z");
+    EXPECT_EQ(read_key(), 'z');
+}
+
+TEST_F(Terminal, EndOfInputActsLikeTermination) {
+    pty.close_master();
+    auto start = Clock::now();
+    EXPECT_EQ(read_key(), KC_ESC);
+    EXPECT_EQ(get_key(), KC_ESC);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(terminate_flag, 1);
+    EXPECT_EQ(break_flag, 1);
+}
+
+TEST_F(Terminal, SmallTerminalShowsANoticeAndResizeRedraws) {
+    put_cell(make_cell('Q', 0x07), 3, 3);
+    present_screen();
+    size_t before = pty.settle().size();
+
+    pty.set_size(20, 60);
+    raise(SIGWINCH);
+    key_pressed();  // the wait loop handles the resize
+    std::string small = pty.settle().substr(before);
+    EXPECT_NE(small.find("Norvane needs a terminal of at least 80 x 25"), std::string::npos);
+
+    put_cell(make_cell('R', 0x07), 4, 4);  // drawn meanwhile, shown once it fits
+    present_screen();
+    pty.set_size(30, 100);
+    raise(SIGWINCH);
+    key_pressed();
+    std::string big = pty.settle().substr(before + small.size());
+    EXPECT_NE(big.find('Q'), std::string::npos) << "everything redrawn";
+    EXPECT_NE(big.find('R'), std::string::npos);
+}
+
+// Ctrl-Z in a child process: it gives the terminal back, stops, and on continuing
+// takes the terminal again and redraws.
+TEST(TerminalSuspend, CtrlZStopsAndRedrawsOnReturn) {
+    shutdown_screen();
+    Pty pty;
+    ASSERT_TRUE(pty.open_pair(25, 80));
+    use_pty(pty);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        console_use(&terminal_console);
+        if (!init_screen(25, 1)) _exit(3);
+        put_cell(make_cell('W', 0x07), 2, 2);
+        for (;;) {
+            KeyCode key = read_key();
+            if (key == 'q') break;
+            if (terminate_flag) _exit(4);
+        }
+        shutdown_screen();
+        _exit(0);
+    }
+    pty.start_reading();
+    std::string before = pty.settle();
+    ASSERT_NE(before.find('W'), std::string::npos);
+    pty.type("\x1a");
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    std::string stopped = pty.settle().substr(before.size());
+    EXPECT_NE(stopped.find("\x1b[?1049l"), std::string::npos) << "terminal given back";
+
+    kill(child, SIGCONT);
+    std::string back = pty.settle().substr(before.size() + stopped.size());
+    EXPECT_NE(back.find("\x1b[?1049h"), std::string::npos) << "terminal taken again";
+    EXPECT_NE(back.find('W'), std::string::npos) << "redrawn";
+    pty.type("q");
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
