@@ -1,0 +1,308 @@
+// The built norv as a whole: command-line messages and exit statuses, start-up without
+// a terminal, the batch compile, and the interactive start and end under tmux.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "shell/command_line.h"
+#include "tests/harness/tmux.h"
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+const std::string NORV = std::string(NORV_DIST_DIR) + "/norv";
+const char* STARTUP_LINE = "Norvane V5.30\nA quiz system for text terminals\nInitializing... Please Wait\n";
+
+struct Outcome {
+    int status = -1;          // exit status; -1 when killed or not exited
+    bool timed_out = false;
+    std::string out;
+    std::string err;
+};
+
+// How standard input is given: /dev/null (at end at once) or a pipe that stays open
+// and silent (a program that waits for input would wait for ever).
+enum class Input { Null, SilentPipe };
+
+class Sandbox {
+public:
+    std::string root, work, config;
+    Sandbox() {
+        std::string pattern = (fs::temp_directory_path() / "norv-cmdline-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        root = pattern;
+        work = root + "/work";
+        config = root + "/config";
+        fs::create_directories(work);
+        fs::create_directories(root + "/home");
+    }
+    ~Sandbox() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    std::string path(const std::string& name) const { return work + "/" + name; }
+
+    Outcome run(const std::vector<std::string>& args, Input input = Input::Null,
+                int timeout_ms = 20000) const {
+        Outcome o;
+        int out_pipe[2], err_pipe[2], in_pipe[2];
+        if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) return o;
+        std::vector<std::string> env_text;
+        for (char** e = environ; *e; ++e) {
+            std::string v = *e;
+            if (v.rfind("HOME=", 0) == 0 || v.rfind("XDG_CONFIG_HOME=", 0) == 0) continue;
+            env_text.push_back(v);
+        }
+        env_text.push_back("HOME=" + root + "/home");
+        env_text.push_back("XDG_CONFIG_HOME=" + config);
+        std::vector<char*> envp;
+        for (std::string& v : env_text) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> argv_text{NORV};
+        argv_text.insert(argv_text.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : argv_text) argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(work.c_str()) != 0) _exit(126);
+            int in = input == Input::Null ? open("/dev/null", O_RDONLY) : in_pipe[0];
+            dup2(in, 0);
+            dup2(out_pipe[1], 1);
+            dup2(err_pipe[1], 2);
+            for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], in_pipe[0], in_pipe[1]})
+                close(fd);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        close(out_pipe[1]);
+        close(err_pipe[1]);
+        close(in_pipe[0]);   // the write end stays open, silent, until the end
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        bool out_open = true, err_open = true;
+        while (out_open || err_open) {
+            int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               deadline - std::chrono::steady_clock::now()).count());
+            if (left <= 0) {
+                o.timed_out = true;
+                break;
+            }
+            pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+            if (poll(fds, 2, left) < 0 && errno != EINTR) break;
+            char buffer[4096];
+            for (int i = 0; i < 2; ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+                ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+                if (n <= 0) (i == 0 ? out_open : err_open) = false;
+                else (i == 0 ? o.out : o.err).append(buffer, size_t(n));
+            }
+        }
+        if (o.timed_out) kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!o.timed_out && WIFEXITED(status)) o.status = WEXITSTATUS(status);
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        close(in_pipe[1]);
+        return o;
+    }
+};
+
+void write_file(const std::string& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(CommandLineProgram, MessagesAndExitStatuses) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"-}"}, 1, "No file specified: -}\n"},
+        {{"-Vax"}, 1, "Unknown view option(s): -Vax\n"},
+        {{"?"}, 1, usage_text()},
+        {{"?x"}, 1, usage_text()},
+        {{"-x"}, 1, "Unknown option: -x\n" + usage_text()},
+        {{"A", "B", "-q"}, 1, "Database file already specified: B ignored\nUnknown option: -q\n" + usage_text()},
+        // Without a terminal the program starts, finds no key to read and ends.
+        {{}, 0, STARTUP_LINE},
+        {{"-vRa"}, 0, STARTUP_LINE},
+        {{"-V"}, 0, STARTUP_LINE},
+    };
+    Sandbox box;
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& a : c.args) label += "[" + a + "]";
+        Outcome o = box.run(c.args);
+        EXPECT_FALSE(o.timed_out) << label;
+        EXPECT_EQ(o.status, c.status) << label;
+        EXPECT_EQ(o.err, c.err) << label;
+        EXPECT_EQ(o.out, "") << label;
+        // Errors end the program before anything else (they come first in the table):
+        // no configuration file was written.
+        if (c.status == 1) {
+            EXPECT_FALSE(fs::exists(box.config)) << label;
+        }
+    }
+}
+
+TEST(CommandLineProgram, SecondDatabaseNameIsANoticeOnly) {
+    Sandbox box;
+    Outcome o = box.run({"A", "B"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err.rfind("Database file already specified: B ignored\n", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find(STARTUP_LINE), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("A ignored"), std::string::npos) << o.err;
+}
+
+TEST(CommandLineProgram, StartWithoutTerminalEndsAndWritesTheConfiguration) {
+    Sandbox box;
+    Outcome o = box.run({}, Input::SilentPipe, 10000);
+    EXPECT_FALSE(o.timed_out) << "waited for a key that cannot come";
+    EXPECT_EQ(o.status, 0);
+    std::string cfg = read_file(box.config + "/norv/NORV.CFG");
+    if (!fs::exists(fs::path(NORV).parent_path() / "NORV.CFG")) {
+        ASSERT_EQ(cfg.size(), 384u);
+        EXPECT_EQ(cfg.substr(0, 6), "\x07\x70\x0F\x8F\x07/");
+    }
+}
+
+const char* QUIZ =
+    "N=\nCommand line quiz\n\n"
+    "Q=\nWhat is two and two?\n"
+    "A=\n4\nfour\n";
+
+TEST(CommandLineProgram, BatchCompileFindsTheDefinitionWithoutRegardToCase) {
+    Sandbox box;
+    write_file(box.path("quiz.def"), QUIZ);
+    // A short configuration file in the current directory: read (batch too), completed.
+    write_file(box.path("NORV.CFG"), std::string("\x1E\x70\x0F\x8F\x07", 5));
+    Outcome o = box.run({"-}QUIZ"}, Input::SilentPipe, 20000);
+    EXPECT_FALSE(o.timed_out) << "a batch compile waited";
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");    // no start-up line in batch mode
+    EXPECT_EQ(o.out, "");
+    bool built = false;
+    for (const auto& e : fs::directory_iterator(box.work)) {
+        std::string name = e.path().filename().string();
+        if (strcasecmp(name.c_str(), "quiz.nv") == 0) built = fs::file_size(e.path()) > 0;
+        EXPECT_EQ(name.find(".$$$"), std::string::npos) << "temporary file left: " << name;
+    }
+    EXPECT_TRUE(built);
+    std::string cfg = read_file(box.path("NORV.CFG"));
+    ASSERT_EQ(cfg.size(), 384u);
+    EXPECT_EQ(cfg.substr(0, 6), "\x1E\x70\x0F\x8F\x07/");
+}
+
+TEST(CommandLineProgram, FailedBatchCompilesEndWithStatusOne) {
+    Sandbox box;
+    write_file(box.path("empty.def"), "N=\nNo questions here\n");
+    struct Case {
+        const char* arg;
+        const char* what;
+    };
+    for (const Case& c : {Case{"-}missing", "no such file"}, Case{"-}empty", "no questions"},
+                          Case{"-}/nonexistent-dir/quiz.def", "no such directory"}}) {
+        Outcome o = box.run({c.arg}, Input::SilentPipe, 20000);
+        EXPECT_FALSE(o.timed_out) << c.what;
+        EXPECT_EQ(o.status, 1) << c.what;
+        EXPECT_EQ(o.err, "") << c.what;
+    }
+    EXPECT_FALSE(fs::exists(box.path("empty.NV")));
+    EXPECT_FALSE(fs::exists(box.path("missing.NV")));
+}
+
+// ------------------------------------------------------------------ with a terminal
+
+// Starts norv in tmux and waits for its main window; a help-directory prompt (no
+// help file in this build) is left with Esc.
+void start_interactive(TmuxRun& run, const std::vector<std::string>& args) {
+    TmuxSpec spec;
+    spec.program = tmux_norv_path();
+    spec.args = args;
+    spec.shell_first = true;
+    ASSERT_TRUE(tmux_start(run, spec));
+    auto has = [](const TmuxScreen& s, const char* text) {
+        for (const std::string& line : s.lines)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(tmux_wait_for(
+        run, [&](const TmuxScreen& s) { return has(s, "No Database") || has(s, "help file"); },
+        "the main window or the help directory prompt"));
+    if (has(tmux_capture(run), "help file")) {
+        ASSERT_TRUE(tmux_send(run, {"Esc"}));
+    }
+    ASSERT_TRUE(tmux_wait_for_text(run, "No Database"));
+    ASSERT_TRUE(tmux_wait_settled(run));
+}
+
+TEST(CommandLineProgram, InteractiveStartShowsTheMainWindowAndCtrlCEnds) {
+    TMUX_REQUIRE();
+    TmuxRun run;
+    start_interactive(run, {"-Va"});
+    TmuxScreen s = tmux_capture(run);
+    ASSERT_TRUE(s.ok);
+    // Main window: frame rows 3 and 20, interior 78 x 16, mixed frame.
+    EXPECT_EQ(tmux_text_at(s, 3, 0, 1), "╒") << tmux_dump(s);
+    EXPECT_EQ(tmux_text_at(s, 3, 79, 1), "╕");
+    EXPECT_EQ(tmux_text_at(s, 4, 0, 1), "│");
+    EXPECT_EQ(tmux_text_at(s, 20, 0, 1), "╘");
+    EXPECT_EQ(tmux_text_at(s, 20, 79, 1), "╛");
+    EXPECT_NE(s.lines[3].find(" No Database "), std::string::npos);
+    for (int row : {21, 22, 23, 24}) EXPECT_EQ(tmux_text_at(s, row, 0, 80), std::string(80, ' '));
+    ASSERT_TRUE(tmux_send(run, {"C-c"}));
+    ASSERT_TRUE(tmux_wait_exit(run));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(tmux_shell_restored(run));
+}
+
+TEST(CommandLineProgram, TerminationSignalEndsCleanly) {
+    TMUX_REQUIRE();
+    TmuxRun run;
+    start_interactive(run, {});
+    ASSERT_TRUE(tmux_signal(run, SIGTERM));
+    ASSERT_TRUE(tmux_wait_exit(run));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(tmux_shell_restored(run));
+}
+
+TEST(CommandLineProgram, BatchCompileInATerminalNeverWaits) {
+    TMUX_REQUIRE();
+    TmuxRun run;
+    ASSERT_TRUE(tmux_prepare(run));
+    write_file(tmux_path(run, "Quiz.Def"), QUIZ);
+    TmuxSpec spec;
+    spec.program = tmux_norv_path();
+    spec.args = {"-}" + tmux_path(run, "quiz")};
+    spec.shell_first = true;
+    ASSERT_TRUE(tmux_start(run, spec));
+    ASSERT_TRUE(tmux_wait_exit(run, 20000));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(tmux_shell_restored(run));
+}
+
+}  // namespace
