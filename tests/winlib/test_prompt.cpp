@@ -109,7 +109,9 @@ TEST_F(PromptTest, EditFieldKeys) {
         KeyCode key = edit_field(window, 1, 2, buffer, c.width, nullptr, c.terminators);
         EXPECT_EQ(key, c.result);
         EXPECT_STREQ(buffer, c.stored);
-        if (key == KC_ESC) EXPECT_EQ(std::memcmp(buffer, original, sizeof buffer), 0);
+        if (key == KC_ESC) {
+            EXPECT_EQ(std::memcmp(buffer, original, sizeof buffer), 0);
+        }
     }
 }
 
@@ -395,6 +397,31 @@ TEST_F(PickTest, ShortListAndEmptyList) {
     EXPECT_EQ(pick_from_list(result, none, "x", 2, 10, 10, 10, nullptr), KC_ESC);
     list_destroy(none);
     EXPECT_EQ(dialog_flags & DLG_PROMPT, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PromptTest, HelpKeyShowsTheTopicAndPutsTheCursorBack) {
+    static int viewer_calls;
+    viewer_calls = 0;
+    help_viewer = [](const char* topic) {
+        ++viewer_calls;
+        EXPECT_STREQ(topic, "~~Answering");
+        set_cursor(0, 0);
+    };
+    set_cursor(4, 9);
+    push({KC_F1, KC_F1, 'a', KC_F1, 'b'});
+    EXPECT_EQ(get_key_with_help("~~Answering"), 'a');
+    EXPECT_EQ(viewer_calls, 2);
+    int r = 0, c = 0;
+    get_cursor(&r, &c);
+    EXPECT_EQ(r, 4);
+    EXPECT_EQ(c, 9);
+    // Without a topic F1 is read and dropped.
+    EXPECT_EQ(get_key_with_help(nullptr), 'b');
+    EXPECT_EQ(viewer_calls, 2);
 }
 
 }  // namespace
