@@ -84,8 +84,10 @@ void grade_table_line(Compiler& c) {
         report_compile_message(c, "Grade equivalencies entered more then once", true);
         c.grades.clear();
     }
+    // A line with an error is counted like the others; the error keeps the database
+    // from being written whatever the table holds.
     GradeEntry entry;
-    if (!parse_grade_line(c, p, entry)) return;
+    parse_grade_line(c, p, entry);
     if (c.grades.size() >= MAX_GRADES) {
         if (!c.grade_limit_reported) {
             c.grade_limit_reported = true;
