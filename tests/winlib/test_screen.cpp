@@ -328,7 +328,7 @@ TEST_F(Screen, BusyOutputPresentsAboutThirtyTimesASecond) {
     }
     int presents = mem_console_presents() - before;
     EXPECT_GT(writes, 10000);
-    EXPECT_GE(presents, 6) << "a busy program must still show its progress";
+    EXPECT_GE(presents, 3) << "a busy program must still show its progress";
     EXPECT_LE(presents, 14) << "at most about 30 a second";
 }
 

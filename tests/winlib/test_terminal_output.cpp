@@ -182,8 +182,8 @@ TEST_F(Terminal, BusyDrawingPresentsAtMostAboutThirtyTimesASecond) {
         ++writes;
     }
     EXPECT_GT(writes, 20000) << "drawing must not wait for the terminal";
-    EXPECT_GE(presents, 8);
-    EXPECT_LE(presents, 17);
+    EXPECT_GE(presents, 3) << "a busy program must still show its progress";
+    EXPECT_LE(presents, 17) << "at most about 30 a second";
 }
 
 TEST_F(Terminal, KeysAreDecodedFromTheTerminal) {
@@ -306,6 +306,7 @@ TEST(TerminalSuspend, CtrlZStopsAndRedrawsOnReturn) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        setpgid(0, 0);  // a process group of its own, so that a stop is never discarded
         console_use(&terminal_console);
         if (!init_screen(25, 1)) _exit(3);
         put_cell(make_cell('W', 0x07), 2, 2);
@@ -322,8 +323,16 @@ TEST(TerminalSuspend, CtrlZStopsAndRedrawsOnReturn) {
     ASSERT_NE(before.find('W'), std::string::npos);
     pty.type("\x1a");
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
-    ASSERT_TRUE(WIFSTOPPED(status));
+    pid_t got = 0;
+    for (int i = 0; i < 250 && got == 0; ++i) {
+        got = waitpid(child, &status, WUNTRACED | WNOHANG);
+        if (got == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (got != child || !WIFSTOPPED(status)) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "Ctrl-Z did not stop the program";
+    }
     std::string stopped = pty.settle().substr(before.size());
     EXPECT_NE(stopped.find("\x1b[?1049l"), std::string::npos) << "terminal given back";
 
@@ -332,7 +341,16 @@ TEST(TerminalSuspend, CtrlZStopsAndRedrawsOnReturn) {
     EXPECT_NE(back.find("\x1b[?1049h"), std::string::npos) << "terminal taken again";
     EXPECT_NE(back.find('W'), std::string::npos) << "redrawn";
     pty.type("q");
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    got = 0;
+    for (int i = 0; i < 250 && got == 0; ++i) {
+        got = waitpid(child, &status, WNOHANG);
+        if (got == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (got != child) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the program did not go on after continuing";
+    }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

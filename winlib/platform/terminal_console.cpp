@@ -358,6 +358,11 @@ bool term_start() {
         return false;
     }
     set_term(t.screen);
+    // The size the terminal reports now (LINES and COLUMNS in the environment may be stale).
+    struct winsize ws;
+    if (ioctl(t.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+        (ws.ws_row != LINES || ws.ws_col != COLS))
+        resize_term(ws.ws_row, ws.ws_col);
     raw();
     noecho();
     nonl();
