@@ -20,8 +20,9 @@
 
 namespace {
 
-// The Exit command. Without a terminal the main loop leaves this way once no key is
-// left to read, since every further key would be an Esc that nobody typed.
+// The Exit command (dispatch_command(7) once the dispatcher is part of the program).
+// Without a terminal the main loop leaves this way once no queued key is left, since
+// every further key would be an Esc that nobody typed.
 [[noreturn]] void exit_command() { leave_program(0); }
 
 bool keys_can_come() { return have_terminal() || mem_console_pending() > 0; }
