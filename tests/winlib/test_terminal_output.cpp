@@ -296,6 +296,39 @@ TEST_F(Terminal, SmallTerminalShowsANoticeAndResizeRedraws) {
     EXPECT_NE(big.find('R'), std::string::npos);
 }
 
+// An eight-colour terminal in a locale without UTF-8.
+TEST(TerminalPlain, LineCharactersFallBackAndBrightIsBold) {
+    shutdown_screen();
+    Pty pty;
+    ASSERT_TRUE(pty.open_pair(25, 80));
+    pty.start_reading();
+    use_pty(pty);
+    setenv("TERM", "xterm", 1);
+    setenv("LC_ALL", "C", 1);
+    console_use(&terminal_console);
+    ASSERT_TRUE(init_screen(25, 1));
+    size_t before = pty.settle().size();
+    put_cell(make_cell(0xC4, 0x0E), 2, 0);  // single horizontal line, bright yellow
+    put_cell(make_cell(0xB3, 0x07), 2, 1);  // single vertical line
+    put_cell(make_cell(0x82, 0x07), 2, 2);  // e-acute: no plain form
+    present_screen();
+    std::string out = pty.settle().substr(before);
+    shutdown_screen();
+    console_use(&memory_console);
+    setenv("LC_ALL", "C.UTF-8", 1);
+
+    size_t acs = out.find("(0");
+    ASSERT_NE(acs, std::string::npos) << "alternate character set";
+    EXPECT_NE(out.find('q', acs), std::string::npos);
+    EXPECT_NE(out.find('x', acs), std::string::npos);
+    EXPECT_NE(out.find('?'), std::string::npos);
+    EXPECT_EQ(out.find('\xe2'), std::string::npos) << "no UTF-8 without a UTF-8 locale";
+    EXPECT_NE(out.find("33m"), std::string::npos) << "yellow";
+    EXPECT_TRUE(out.find(";1m") != std::string::npos || out.find("[1m") != std::string::npos ||
+                out.find("[1;") != std::string::npos)
+        << "bright as bold";
+}
+
 // Ctrl-Z in a child process: it gives the terminal back, stops, and on continuing
 // takes the terminal again and redraws.
 TEST(TerminalSuspend, CtrlZStopsAndRedrawsOnReturn) {

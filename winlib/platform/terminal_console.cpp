@@ -366,7 +366,15 @@ bool term_start() {
     raw();
     noecho();
     nonl();
-    meta(stdscr, TRUE);
+    // Eight-bit input for UTF-8, without meta() (which would switch terminals such
+    // as xterm to sending Alt as an eighth bit instead of Esc and the key).
+    struct termios modes;
+    if (tcgetattr(t.in_fd, &modes) == 0 && ((modes.c_iflag & ISTRIP) || (modes.c_cflag & CSIZE) != CS8)) {
+        modes.c_iflag &= tcflag_t(~ISTRIP);
+        modes.c_cflag = (modes.c_cflag & tcflag_t(~CSIZE)) | CS8;
+        tcsetattr(t.in_fd, TCSANOW, &modes);
+        def_prog_mode();
+    }
     typeahead(-1);  // never cut an update short: the keys are read elsewhere
     scrollok(stdscr, FALSE);
     idlok(stdscr, FALSE);
