@@ -128,7 +128,7 @@ bool compile_definition(const char* path_or_null, CompileContext& context) {
     } else {
         report_progress(c, 1, 1);
         ok = compile_pass_one(c);
-        if (c.text.error != 0) {
+        if (!text_file_flush(c.text)) {
             report_file_error(c, "Cannot write to temporary file (disk full?)", c.temp_path);
             ok = false;
         }

@@ -45,7 +45,7 @@ bool compile_pass_two(Compiler& c) {
         report_file_error(c, "Cannot create database output file", c.output_path);
         return false;
     }
-    if (!text_file_finish(c.text)) {
+    if (!text_file_start_reading(c.text)) {
         report_file_error(c, "Cannot open temporary file", c.temp_path);
         replace_abort(c.output);
         return false;

@@ -58,9 +58,12 @@ void text_file_rewind_to(TextFile& file, uint64_t position) {
     file.end = position;
 }
 
-bool text_file_finish(TextFile& file) {
-    if (file.fd < 0) return false;
-    if (!flush_buffer(file)) return false;
+bool text_file_flush(TextFile& file) {
+    return file.fd >= 0 && flush_buffer(file);
+}
+
+bool text_file_start_reading(TextFile& file) {
+    if (file.fd < 0 || file.error != 0) return false;
     if (file_ops.seek(file.fd, 0, SEEK_SET) < 0) {
         file.error = errno != 0 ? errno : EIO;
         return false;

@@ -26,8 +26,10 @@ void text_file_write(TextFile& file, const char* data, size_t size);
 // Moves the write position back to an earlier position; the text ends there until
 // more is written.
 void text_file_rewind_to(TextFile& file, uint64_t position);
-// Writes out the buffer and sets the file position to the start for reading.
-bool text_file_finish(TextFile& file);
+// Writes out the buffer; false when any write of the file failed.
+bool text_file_flush(TextFile& file);
+// Sets the file position to the start for reading.
+bool text_file_start_reading(TextFile& file);
 // Reads the next part of the text (up to size bytes, not past its logical end);
 // returns the number of bytes, 0 at the end, -1 on failure.
 long text_file_read(TextFile& file, uint64_t* read_position, char* out, size_t size);
