@@ -1,0 +1,55 @@
+#include "quiz/quiz_notify.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "winlib/message.h"
+
+namespace {
+
+void default_message(const char* const* lines) { show_message(lines); }
+
+void default_status(const char* text) { show_status(text); }
+
+[[noreturn]] void default_out_of_memory() {
+    std::fputs("Insufficient memory!\n", stderr);
+    std::exit(1);
+}
+
+QuizMessageHandler message_handler = default_message;
+QuizStatusHandler status_handler = default_status;
+QuizOutOfMemoryHandler out_of_memory_handler_fn = default_out_of_memory;
+
+}  // namespace
+
+void set_quiz_message_handler(QuizMessageHandler handler) {
+    message_handler = handler != nullptr ? handler : default_message;
+}
+
+void set_quiz_status_handler(QuizStatusHandler handler) {
+    status_handler = handler != nullptr ? handler : default_status;
+}
+
+void set_quiz_out_of_memory_handler(QuizOutOfMemoryHandler handler) {
+    out_of_memory_handler_fn = handler != nullptr ? handler : default_out_of_memory;
+}
+
+void quiz_message(std::initializer_list<const char*> lines) {
+    std::vector<const char*> block(lines.begin(), lines.end());
+    block.push_back(nullptr);
+    message_handler(block.data());
+}
+
+void quiz_message_number(const char* text, unsigned number) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%u", number);
+    quiz_message({text, digits});
+}
+
+void quiz_status(const char* text_or_null) { status_handler(text_or_null); }
+
+void quiz_out_of_memory() {
+    out_of_memory_handler_fn();
+    std::exit(1);   // a handler that returns still ends the program
+}

@@ -1,0 +1,95 @@
+// The score record appended to a quiz's score file when a quiz ends (for every reason
+// but SAVED), and the opening and closing of the score file.
+//
+// A record, as people read it (one line each; labels padded with blanks to 22):
+//   Student Name:         <name>
+//   Database Name:        <title or "(undefined)">
+//   Final Score:          87.50%
+//   Grade:                <grade, "(none)" without a grade table>
+//   Termination:          <reason>
+//   <empty line>
+//   Started:              <long date>
+//   Completed:            <long date>
+//   Elapsed Time:         hh:mm:ss or ">100 hrs"
+//   <empty line>
+//   Administrator:        <name>            (only when the name is not empty)
+//   Database File:        <path>
+//   Total Questions:      n, or "n of Q (randomly selected at compile|run time)"
+//   Possible Points:      <total_weight>
+//   Points Awarded:       <points>
+//   <empty line>
+//   Answers:  then the numbers 1-10, hyphen rule, one row per ten questions
+//             ("0001-0010 " and one cell per question) and, with keep_answers, a
+//             " Entered: " row of the stored answers, each cut to the export length;
+//   <empty line>, 70 asterisks, <empty line>
+// Cells are export_answer_length + 1 wide, right-aligned: blanks for a closed question
+// (left out of the subset or its answer shown), "???" unanswered, "---" wrong, the point
+// value ("%u.%02u") for a correct answer ("0.00" for a question of weight 0).
+//
+// On disk: the record is built in the PC character set and converted to UTF-8 (text
+// for people; a database path that is already valid UTF-8 is written as it is). Plain
+// form: every line ends with CR LF. Scrambled form (score_scrambled): the UTF-8 bytes
+// with LF line ends, each XORed with SCORE_KEY_BYTE, so the decode utility (XOR, then
+// LF to CR LF) gives back exactly the plain form. Each record is built whole in memory
+// and appended with one write, then fsync'd; a record that cannot be written whole is
+// cut off again and reported like a score file that cannot be opened.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "winlib/lists.h"
+
+struct ScoreRecord {
+    const char* student = "";          // PC character set
+    const char* administrator = "";    // empty: no "Administrator:" line
+    const char* termination = "";      // the reason's text ("Completed", "ABORTED", ...)
+    uint32_t points = 0;               // points_awarded
+    time_t started = 0;                // when the quiz clock started (the first start)
+    time_t completed = 0;              // when it stopped
+    uint32_t elapsed = 0;              // seconds
+    const BitSet* closed_set = nullptr;
+    const BitSet* answered_set = nullptr;
+    const BitSet* correct_set = nullptr;
+};
+
+// The record for the open database, in the PC character set with LF line ends, except
+// the database path, which is written as the file system names it (see above).
+std::string score_record_text(const ScoreRecord& record);
+// The bytes appended to the file: plain (UTF-8, CR LF) or scrambled.
+std::string score_record_bytes(const ScoreRecord& record, bool scrambled);
+
+// Ends the quiz's books: appends the record to the open database's score file (when it
+// names one) in the form of score_scrambled, then removes the database's saved quiz.
+// A file that cannot be opened or written whole gives "Unable to update score file" /
+// the path / "Please report score manually". True when a record was written (or none
+// was due).
+bool write_score_record(const ScoreRecord& record);
+
+// "Sunday, January 2, 2000, 3:05:09 pm": the local time; static, overwritten by the
+// next call.
+const char* format_long_date(time_t time);
+// "%02u:%02u:%02u" of hours, minutes, seconds, or ">100 hrs" from 360000 seconds on.
+std::string format_elapsed_text(uint32_t seconds);
+
+// ------------------------------------------------------------------ the score file
+
+struct ScoreFile {
+    int fd = -1;
+    std::string path;       // the name opened (an existing case variant of the path)
+    bool remote = false;    // on a network drive: locked while open
+};
+
+// Opens the score file for appending, created when missing. On a local drive it is
+// neither locked nor retried. False after "Unable to update score file" / the path /
+// "Please report score manually".
+// (A file on a network drive will be locked here once the shared-file locking is in;
+// score_file_is_remote is the seam and says "local" for every path today.)
+bool open_score_file(const std::string& path, ScoreFile& file);
+// Appends bytes with one write and fsyncs; a short write is cut off again. False with
+// *error set (ENOSPC for a short write).
+bool append_score_bytes(ScoreFile& file, const std::string& bytes, int* error);
+// Closes (and, on a network drive, unlocks) the file. True when closed.
+bool close_score_file(ScoreFile& file);
+// Whether the path lies on a network drive (shared-file locking). Local for now.
+bool score_file_is_remote(const std::string& path);
