@@ -372,7 +372,7 @@ std::string launcher_script(const TmuxRun& run) {
     const TmuxSpec& spec = run.spec;
     std::string s = "#!/bin/sh\n# Starts the program under test with its environment; records its pid,\n"
                     "# its exit status and the terminal modes before and after it.\n";
-    s += "unset LC_ALL LC_CTYPE LC_COLLATE LC_MESSAGES LC_MONETARY LC_NUMERIC LC_TIME LC_ADDRESS \"
+    s += "unset LC_ALL LC_CTYPE LC_COLLATE LC_MESSAGES LC_MONETARY LC_NUMERIC LC_TIME LC_ADDRESS "
          "LC_IDENTIFICATION LC_MEASUREMENT LC_NAME LC_PAPER LC_TELEPHONE LANGUAGE LINES COLUMNS\n";
     s += "export LANG=C.UTF-8 TERM=" + sh_quote(spec.term) + " HOME=" + sh_quote(run.home_dir) +
          " XDG_CONFIG_HOME=" + sh_quote(run.home_dir + "/.config") + " TMPDIR=" + sh_quote(run.dir + "/tmp") +
