@@ -44,6 +44,10 @@ struct HelpState {
     int depth = 0;                      // 0 topic, 1 index open, 2 topic from the index
     char line[LINE_BUFFER_SIZE] = {};   // line reading, directory entry, legend, index items
     bool exit_registered = false;
+    // The part of the file read last: a page of text is read with one read call.
+    uint8_t block[4096];
+    int64_t block_start = 0;
+    int block_length = -1;              // -1: nothing read
 };
 
 HelpState help;
@@ -121,6 +125,7 @@ void unload() {
     help.entry_at.reset();
     help.index_size = 0;
     help.topic_count = 0;
+    help.block_length = -1;
 }
 
 enum class LoadResult { LOADED, DAMAGED, NO_MEMORY };
@@ -168,11 +173,31 @@ void show_help_viewer(const char* topic) { show_help(topic); }
 // 79 characters would: at most 79 bytes, up to and including the first LF. The visible
 // text ends at the first CR, LF or zero byte. Returns the bytes consumed (0 at the end
 // of the file or on a read error, where the line is empty).
+// The bytes of the file from pos on, at most LINE_READ_LIMIT of them, through the block
+// buffer. Returns how many there are (0 at the end of the file or on a read error).
+int file_bytes_at(int64_t pos, const uint8_t** bytes) {
+    int64_t end = help.block_start + help.block_length;
+    bool whole_file_end = help.block_length >= 0 && help.block_length < int(sizeof help.block);
+    bool inside = help.block_length >= 0 && pos >= help.block_start &&
+                  (pos + LINE_READ_LIMIT <= end || (whole_file_end && pos <= end));
+    if (!inside) {
+        help.block_length = -1;
+        if (pos < 0 || file_ops.seek(help.fd, off_t(pos), SEEK_SET) != off_t(pos)) return 0;
+        ssize_t n = file_read_some(help.fd, help.block, sizeof help.block);
+        if (n < 0) return 0;
+        help.block_start = pos;
+        help.block_length = int(n);
+        end = pos + n;
+    }
+    *bytes = help.block + (pos - help.block_start);
+    int64_t available = end - pos;
+    return int(available < LINE_READ_LIMIT ? available : LINE_READ_LIMIT);
+}
+
 int read_text_line(int64_t pos) {
     help.line[0] = 0;
-    uint8_t raw[LINE_READ_LIMIT];
-    if (file_ops.seek(help.fd, off_t(pos), SEEK_SET) != off_t(pos)) return 0;
-    ssize_t n = file_read_some(help.fd, raw, sizeof raw);
+    const uint8_t* raw = nullptr;
+    int n = file_bytes_at(pos, &raw);
     if (n <= 0) return 0;
     int consumed = int(n);
     for (int i = 0; i < n; ++i) {
