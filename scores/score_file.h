@@ -53,8 +53,7 @@ struct ScoreRecord {
     const BitSet* correct_set = nullptr;
 };
 
-// The record for the open database, in the PC character set with LF line ends, except
-// the database path, which is written as the file system names it (see above).
+// The record for the open database as people read it: UTF-8 with LF line ends.
 std::string score_record_text(const ScoreRecord& record);
 // The bytes appended to the file: plain (UTF-8, CR LF) or scrambled.
 std::string score_record_bytes(const ScoreRecord& record, bool scrambled);

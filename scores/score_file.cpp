@@ -1,0 +1,271 @@
+#include "scores/score_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "quiz/database.h"
+#include "quiz/question_store.h"
+#include "quiz/quiz_notify.h"
+#include "quiz/saved_quiz.h"
+#include "quiz/score_math.h"
+#include "scores/score_key.h"
+#include "winlib/platform/cp437.h"
+#include "winlib/platform/fileio.h"
+
+namespace {
+
+constexpr int LABEL_WIDTH = 22;
+constexpr int ASTERISK_COUNT = 70;
+
+const char* const DAY_STEMS[7] = {"Sun", "Mon", "Tues", "Wednes", "Thurs", "Fri", "Satur"};
+const char* const MONTHS[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                "July",    "August",   "September", "October", "November", "December"};
+
+// The record as it is built: UTF-8 with LF line ends. Texts of the program (names,
+// title, grades, answers) are in the PC character set and converted as they are added.
+struct RecordText {
+    std::string out;
+    void text(const std::string& cp437) { out += text_for_file(cp437); }
+    void line(const char* label, const std::string& cp437_value) {
+        std::string head = label;
+        if (head.size() < size_t(LABEL_WIDTH)) head.resize(LABEL_WIDTH, ' ');
+        text(head);
+        text(cp437_value);
+        out.push_back('\n');
+    }
+};
+
+std::string printf_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string printf_text(const char* format, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0) return std::string();
+    return std::string(buffer, size_t(std::min<int>(n, int(sizeof buffer) - 1)));
+}
+
+std::string right_aligned(const std::string& text, int width) {
+    if (int(text.size()) >= width) return text;
+    return std::string(size_t(width - int(text.size())), ' ') + text;
+}
+
+std::string answer_cell(int q, const ScoreRecord& r, int width) {
+    if (bitset_test(r.closed_set, q)) return std::string(size_t(width), ' ');
+    if (!bitset_test(r.answered_set, q)) return right_aligned("???", width);
+    if (!bitset_test(r.correct_set, q)) return right_aligned("---", width);
+    char points[64];
+    format_points(q, points, width);
+    // A correct answer to a question worth nothing has no point value of its own.
+    if (points[0] == '\0') return right_aligned("0.00", width);
+    return points;
+}
+
+void answer_matrix(RecordText& t, const ScoreRecord& r) {
+    const int export_length = export_answer_length();
+    const int width = export_length + 1;
+    const int count = question_count();
+    std::string head = "\nAnswers:  ";
+    for (int i = 1; i <= 10; ++i) head += printf_text("%*d", width, i);
+    head += "\n--------- ";
+    for (int i = 0; i < 10; ++i) head += " " + std::string(size_t(export_length), '-');
+    head += "\n";
+    t.text(head);
+    for (int j = 0; j < count; j += 10) {
+        const int end = std::min(j + 10, count);
+        std::string row = printf_text("%0*u-%0*u ", 4, unsigned(j + 1), 4, unsigned(j + 10));
+        for (int q = j; q < end; ++q) row += answer_cell(q, r, width);
+        row += "\n";
+        if (keep_answers()) {
+            row += printf_text("%9s ", "Entered:");
+            for (int q = j; q < end; ++q) {
+                std::string answer = store_get_answer(q);
+                if (int(answer.size()) > export_length) answer.resize(size_t(export_length));
+                row += right_aligned(answer, width);
+            }
+            row += "\n";
+        }
+        t.text(row);
+    }
+}
+
+bool write_record_bytes(int fd, const std::string& bytes, int* error) {
+    struct stat before;
+    bool know_size = fstat(fd, &before) == 0;
+    ssize_t n;
+    do {
+        n = file_ops.write(fd, bytes.data(), bytes.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        if (error) *error = errno;
+        return false;
+    }
+    if (size_t(n) != bytes.size()) {
+        // Cut the part that was written off again while it is still the end of the file,
+        // so that a record another program appended meanwhile is never touched.
+        struct stat after;
+        if (know_size && fstat(fd, &after) == 0 && after.st_size == before.st_size + n)
+            file_ops.ftruncate(fd, before.st_size);
+        if (error) *error = ENOSPC;
+        return false;
+    }
+    int rc;
+    do {
+        rc = file_ops.fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        if (error) *error = errno;
+        return false;
+    }
+    return true;
+}
+
+void report_unable(const std::string& path) {
+    quiz_message({"Unable to update score file", path.c_str(), "Please report score manually"});
+}
+
+}  // namespace
+
+const char* format_long_date(time_t time) {
+    static char text[64];
+    struct tm t;
+    if (localtime_r(&time, &t) == nullptr) std::memset(&t, 0, sizeof t);
+    const char* stem = t.tm_wday >= 0 && t.tm_wday < 7 ? DAY_STEMS[t.tm_wday] : "";
+    const char* month = t.tm_mon >= 0 && t.tm_mon < 12 ? MONTHS[t.tm_mon] : "";
+    unsigned hour = unsigned(t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12);
+    std::snprintf(text, sizeof text, "%sday, %s %u, %u, %u:%02u:%02u %s", stem, month,
+                  unsigned(t.tm_mday), unsigned(t.tm_year + 1900), hour, unsigned(t.tm_min),
+                  unsigned(t.tm_sec), t.tm_hour < 12 ? "am" : "pm");
+    return text;
+}
+
+std::string format_elapsed_text(uint32_t seconds) {
+    if (seconds >= 360000) return ">100 hrs";
+    return printf_text("%02u:%02u:%02u", unsigned(seconds / 3600), unsigned(seconds / 60 % 60),
+                       unsigned(seconds % 60));
+}
+
+std::string score_record_text(const ScoreRecord& r) {
+    RecordText t;
+    char percent[16];
+    uint16_t score = format_percent(percent, r.points);
+    char grade[GRADE_TEXT_MAX + 1];
+    const bool graded = lookup_grade(score, grade) >= 0;
+
+    t.line("Student Name:", r.student);
+    t.line("Database Name:", database_title());
+    t.line("Final Score:", percent);
+    t.line("Grade:", graded ? grade : "(none)");
+    t.line("Termination:", r.termination);
+    t.out.push_back('\n');
+    t.line("Started:", format_long_date(r.started));
+    t.line("Completed:", format_long_date(r.completed));
+    t.line("Elapsed Time:", format_elapsed_text(r.elapsed));
+    t.out.push_back('\n');
+    if (r.administrator[0] != '\0') t.line("Administrator:", r.administrator);
+
+    // The path as the file system names it: already UTF-8 as a rule.
+    std::string path = database_path();
+    t.line("Database File:", "");
+    t.out.pop_back();
+    t.out += is_valid_utf8(path) ? path : text_for_file(path);
+    t.out.push_back('\n');
+
+    if (sample_limit() != 0)
+        t.line("Total Questions:",
+               printf_text("%u of %u (randomly selected at %s time)", unsigned(sample_limit()),
+                           unsigned(question_count()),
+                           subset_at_compile_time() ? "compile" : "run"));
+    else
+        t.line("Total Questions:", printf_text("%u", unsigned(question_count())));
+    t.line("Possible Points:", printf_text("%lu", (unsigned long)total_weight()));
+    t.line("Points Awarded:", printf_text("%lu", (unsigned long)r.points));
+    answer_matrix(t, r);
+    t.out += "\n" + std::string(ASTERISK_COUNT, '*') + "\n\n";
+    return t.out;
+}
+
+std::string score_record_bytes(const ScoreRecord& record, bool scrambled) {
+    std::string text = score_record_text(record);
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (scrambled) {
+            out.push_back(char(uint8_t(c) ^ SCORE_KEY_BYTE));
+        } else {
+            if (c == '\n') out.push_back('\r');
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+bool write_score_record(const ScoreRecord& record) {
+    bool ok = true;
+    const std::string path = score_file_name();
+    if (database_is_open() && !path.empty()) {
+        ScoreFile file;
+        if (!open_score_file(path, file)) {
+            ok = false;
+        } else {
+            int error = 0;
+            bool written = append_score_bytes(file, score_record_bytes(record, score_scrambled()),
+                                              &error);
+            bool closed = close_score_file(file);
+            if (!written || !closed) {
+                report_unable(path);
+                ok = false;
+            }
+        }
+    }
+    remove_saved_quiz();
+    return ok;
+}
+
+// ------------------------------------------------------------------ the score file
+
+bool score_file_is_remote(const std::string& path) {
+    // Shared-file locking is not in yet: every score file is treated as local. This is
+    // where a network drive (statfs of the directory, NORV_SHARED) will be recognised;
+    // open_score_file and close_score_file then lock and unlock the whole file.
+    (void)path;
+    return false;
+}
+
+bool open_score_file(const std::string& path, ScoreFile& file) {
+    file = ScoreFile{};
+    file.path = name_for_writing(path);
+    file.remote = score_file_is_remote(file.path);
+    int fd;
+    do {
+        fd = file_ops.open(file.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        report_unable(path);
+        return false;
+    }
+    file.fd = fd;
+    return true;
+}
+
+bool append_score_bytes(ScoreFile& file, const std::string& bytes, int* error) {
+    if (file.fd < 0) {
+        if (error) *error = EBADF;
+        return false;
+    }
+    return write_record_bytes(file.fd, bytes, error);
+}
+
+bool close_score_file(ScoreFile& file) {
+    if (file.fd < 0) return true;
+    bool closed = file_close(file.fd);
+    file.fd = -1;
+    return closed;
+}
