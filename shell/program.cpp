@@ -10,6 +10,7 @@
 
 Window* main_window = nullptr;
 Window* status_window = nullptr;
+MenuBar* menu_bar = nullptr;
 bool batch_mode = false;
 
 namespace {
@@ -32,7 +33,8 @@ void leave_program(int status) {
         leaving = true;
         // End a quiz in progress as ABORTED (end_quiz) -- wired with the quiz run.
         if (screen_started()) set_idle_handler(nullptr);
-        // Destroy the menu bar -- wired with the menu bar.
+        if (menu_bar) destroy_menu_bar(menu_bar);
+        menu_bar = nullptr;
         remove_notes();
         if (status_window) close_window(status_window);
         status_window = nullptr;

@@ -8,11 +8,14 @@
 // removal with std::atexit (the process ends through exit, which runs those handlers).
 #pragma once
 
+#include "winlib/menu.h"
 #include "winlib/window.h"
 
 // The two fixed windows; null when not open.
 extern Window* main_window;
 extern Window* status_window;
+// The menu bar of the interactive program; null in batch mode and before it is built.
+extern MenuBar* menu_bar;
 // Set by the "-}" option: a batch compile, no menu bar, no status window.
 extern bool batch_mode;
 

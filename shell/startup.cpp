@@ -9,33 +9,38 @@
 #include "help/help.h"
 #endif
 #include "shell/command_line.h"
+#include "shell/dispatch.h"
+#include "shell/menu_clock.h"
+#include "shell/menu_table.h"
 #include "shell/password_reset.h"
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "winlib/colors.h"
+#include "winlib/config_prompt.h"
 #include "winlib/help_key.h"
+#include "winlib/menu.h"
 #include "winlib/platform/console.h"
 #include "winlib/screen.h"
 #include "winlib/window.h"
 
 namespace {
 
-// The Exit command (dispatch_command(7) once the dispatcher is part of the program).
-// Without a terminal the main loop leaves this way once no queued key is left, since
-// every further key would be an Esc that nobody typed.
-[[noreturn]] void exit_command() { leave_program(0); }
-
+// Without a terminal the main loop leaves once no queued key is left, since every
+// further key would be an Esc that nobody typed.
 bool keys_can_come() { return have_terminal() || mem_console_pending() > 0; }
 
 [[noreturn]] void main_loop() {
     for (;;) {
-        if (break_flag) exit_command();
-        if (!keys_can_come()) exit_command();
-        // While a quiz runs its steps supply the keys (quiz_step); the menu bar
-        // (run_menu_bar with "~~Using the Menu System") turns them into commands for
-        // dispatch_command. Both are wired as they join the program.
+        if (break_flag || !keys_can_come()) {
+            dispatch_command(CMD_EXIT);
+            leave_program(0);
+        }
+        // While a quiz runs its steps supply the keys (quiz_step, with the quiz run).
         KeyCode key = get_key_with_help("~~New User");
-        (void)key;
+        // A new selector from the Settings record counts from the next key on.
+        menu_bar->selector_key = settings.menu_selector;
+        int command = run_menu_bar(key, menu_bar, "~~Using the Menu System");
+        if (command >= 0) dispatch_command(command);
     }
 }
 
@@ -76,11 +81,14 @@ void run_program(int argc, char** argv) {
     if (!batch_mode) open_help("NORV", screen_rows - 8);
 #endif
 
+    install_config_directory_prompt();
     load_settings(batch_mode);
 
     int top = batch_mode ? 0 : 3;
-    // The menu bar is built here unless in batch mode; when it cannot be,
-    // leave_program(1).
+    if (!batch_mode) {
+        menu_bar = create_menu_bar(menu_table, menu_bar_title(), settings.menu_selector);
+        if (!menu_bar) leave_program(1);
+    }
 
     main_window = open_window(0, top, 0, screen_columns - 2, 25 - top - 6, current_colors.interior,
                               current_colors.border);
@@ -96,8 +104,12 @@ void run_program(int argc, char** argv) {
     if (batch_mode) leave_program(run_batch_compile(cl.batch_file) ? 0 : 1);
 
     // Here come, as their parts join the program: the warning when whole-file locks
-    // are not available (share_is_loaded), the database named on the command line
-    // (start_quiz with ".SAV" quietly, then ".NV"), and the clock idle handler.
+    // are not available (share_is_loaded) and the database named on the command line
+    // (start_quiz with ".SAV" quietly, then ".NV").
+
+    // The status line's clock while keys are awaited.
+    set_idle_handler(menu_clock_idle);
+    update_menu_clock();
 
     main_loop();
 }
