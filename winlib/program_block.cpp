@@ -1,0 +1,273 @@
+// NORV.DAT: finding it, reading it with every length checked, and writing it whole.
+#include "winlib/program_block.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "winlib/file_search.h"
+#include "winlib/platform/fileio.h"
+
+const char PROGRAM_DATA_FILE[] = "NORV.DAT";
+const uint8_t PROGRAM_MARKER[PROGRAM_MARKER_BYTES] = {'N', 'O', 'R', 'V', '-', 'D', 'A', 'T',
+                                                      'A', '-', 'B', 'L', 'O', 'C', 'K'};
+
+namespace {
+
+constexpr uint8_t EXTENSION_TAG[4] = {'N', 'V', 'H', '1'};
+constexpr size_t DATA_OFFSET = PROGRAM_MARKER_BYTES;
+constexpr size_t CHECK_OFFSET = DATA_OFFSET + PROGRAM_DATA_BYTES;
+constexpr size_t PASSWORD_HASH_OFFSET = PROGRAM_EXTENSION_OFFSET + 4 + 2;
+
+struct BlockState {
+    ProgramDataFile image{};
+    ProgramBlockState state = BLOCK_NOT_LOADED;
+    bool image_ready = false;
+    std::string path;            // NORV.DAT once settled on
+    bool path_known = false;
+    std::string own_directory;   // stands in for /proc/self/exe's directory when set
+};
+
+BlockState& st() {
+    static BlockState s;
+    return s;
+}
+
+uint16_t read16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+void put16(std::string& out, uint16_t value) {
+    out += char(value & 0xFF);
+    out += char(value >> 8);
+}
+
+// A stored hash: printable ASCII without blanks, starting with '$' (or empty).
+bool valid_hash_text(const std::string& text) {
+    if (text.empty()) return true;
+    if (text[0] != '$') return false;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        unsigned char u = static_cast<unsigned char>(c);
+        return u > 32 && u < 127;
+    });
+}
+
+void fill_random(uint8_t* bytes, size_t count) {
+    if (program_random_bytes(bytes, count)) return;
+    for (size_t i = 0; i < count; ++i) bytes[i] = uint8_t(std::rand() >> 4);
+}
+
+void ensure_image() {
+    BlockState& s = st();
+    if (s.image_ready) return;
+    program_block_defaults(s.image.data);
+    s.image.hashes = ProgramHashes{};
+    s.image_ready = true;
+}
+
+std::string own_directory() {
+    const BlockState& s = st();
+    return s.own_directory.empty() ? program_directory() : s.own_directory;
+}
+
+// The directories searched for NORV.DAT, in order.
+std::vector<std::string> search_directories() {
+    std::vector<std::string> dirs;
+    std::string own = own_directory();
+    if (!own.empty()) dirs.push_back(own);
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) dirs.emplace_back(cwd);
+    else dirs.emplace_back(".");
+    for (std::string& dir : path_directories()) dirs.push_back(std::move(dir));
+    const char* norv = std::getenv("NORV");
+    if (norv != nullptr && *norv != '\0') dirs.push_back(path_directory(norv));
+    return dirs;
+}
+
+// The first NORV.DAT that exists (any kind of entry), or "".
+std::string find_data_file() {
+    for (const std::string& dir : search_directories()) {
+        std::string found = find_existing_file(join_path(dir, PROGRAM_DATA_FILE));
+        if (!found.empty()) return found;
+    }
+    return "";
+}
+
+// Where a new NORV.DAT goes when there is none: beside the program.
+std::string new_data_file() {
+    std::string own = own_directory();
+    if (!own.empty()) return join_path(own, PROGRAM_DATA_FILE);
+    const char* norv = std::getenv("NORV");
+    if (norv != nullptr && *norv != '\0') return join_path(path_directory(norv), PROGRAM_DATA_FILE);
+    return "";
+}
+
+// Reads the file at path, at most one byte more than a sound file can hold.
+ProgramBlockState read_data_file(const std::string& path, ProgramDataFile* out) {
+    int fd = file_open_read(path);
+    if (fd < 0) return BLOCK_UNREADABLE;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        file_close(fd);
+        return BLOCK_UNREADABLE;
+    }
+    std::string bytes(PROGRAM_FILE_MAX_BYTES + 1, '\0');
+    ssize_t n = file_read_some(fd, bytes.data(), bytes.size());
+    file_close(fd);
+    if (n < 0) return BLOCK_UNREADABLE;
+    bytes.resize(size_t(n));
+    return parse_program_data_file(bytes, out) ? BLOCK_LOADED : BLOCK_DAMAGED;
+}
+
+}  // namespace
+
+bool program_random_bytes(void* bytes, size_t count) {
+    uint8_t* p = static_cast<uint8_t*>(bytes);
+    while (count > 0) {
+        ssize_t n = getrandom(p, count, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        count -= size_t(n);
+    }
+    return true;
+}
+
+uint16_t program_block_check(const uint8_t* bytes, size_t count) {
+    uint16_t crc = 0xFFFF;
+    for (size_t i = 0; i < count; ++i) {
+        crc = uint16_t(crc ^ (bytes[i] << 8));
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
+    }
+    return crc;
+}
+
+void program_block_defaults(uint8_t* data) {
+    std::memset(data, 0, PROGRAM_DATA_BYTES);
+    fill_random(data + PASSWORD_FIELD_OFFSET, PASSWORD_FIELD_BYTES);
+    data[PASSWORD_FIELD_OFFSET] &= 0xC0;   // length 0
+    data[PROGRAM_TEXT_OFFSET] = 0;
+    fill_random(data + PROGRAM_TEXT_OFFSET + 1, PROGRAM_DATA_BYTES - PROGRAM_TEXT_OFFSET - 1);
+}
+
+std::string build_program_data_file(const ProgramDataFile& file) {
+    std::string out(reinterpret_cast<const char*>(PROGRAM_MARKER), PROGRAM_MARKER_BYTES);
+    out.append(reinterpret_cast<const char*>(file.data), PROGRAM_DATA_BYTES);
+    put16(out, program_block_check(file.data, PROGRAM_DATA_BYTES));
+    std::string password = file.hashes.password.substr(0, PROGRAM_HASH_LIMIT);
+    std::string reset = file.hashes.reset.substr(0, PROGRAM_HASH_LIMIT);
+    out.append(reinterpret_cast<const char*>(EXTENSION_TAG), sizeof EXTENSION_TAG);
+    put16(out, uint16_t(password.size()));
+    out += password;
+    put16(out, uint16_t(reset.size()));
+    out += reset;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(out.data());
+    put16(out, program_block_check(p + PROGRAM_EXTENSION_OFFSET,
+                                   out.size() - PROGRAM_EXTENSION_OFFSET));
+    return out;
+}
+
+bool parse_program_data_file(const std::string& bytes, ProgramDataFile* out) {
+    const size_t size = bytes.size();
+    if (size < PROGRAM_FILE_MIN_BYTES || size > PROGRAM_FILE_MAX_BYTES) return false;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (std::memcmp(p, PROGRAM_MARKER, PROGRAM_MARKER_BYTES) != 0) return false;
+    if (program_block_check(p + DATA_OFFSET, PROGRAM_DATA_BYTES) != read16(p + CHECK_OFFSET))
+        return false;
+    if (std::memcmp(p + PROGRAM_EXTENSION_OFFSET, EXTENSION_TAG, sizeof EXTENSION_TAG) != 0)
+        return false;
+
+    size_t at = PASSWORD_HASH_OFFSET - 2;
+    size_t password_length = read16(p + at);
+    at += 2;
+    // Room for the hash, the second length and the check value.
+    if (password_length > PROGRAM_HASH_LIMIT || at + password_length + 4 > size) return false;
+    std::string password(bytes, at, password_length);
+    at += password_length;
+    size_t reset_length = read16(p + at);
+    at += 2;
+    if (reset_length > PROGRAM_HASH_LIMIT || at + reset_length + 2 != size) return false;
+    std::string reset(bytes, at, reset_length);
+    at += reset_length;
+    if (program_block_check(p + PROGRAM_EXTENSION_OFFSET, at - PROGRAM_EXTENSION_OFFSET) !=
+        read16(p + at))
+        return false;
+    if (!valid_hash_text(password) || !valid_hash_text(reset)) return false;
+
+    if (out != nullptr) {
+        std::memcpy(out->data, p + DATA_OFFSET, PROGRAM_DATA_BYTES);
+        out->hashes.password = std::move(password);
+        out->hashes.reset = std::move(reset);
+    }
+    return true;
+}
+
+int load_program_block(uint8_t* destination, size_t length) {
+    BlockState& s = st();
+    std::string found = find_data_file();
+    ProgramDataFile file{};
+    s.state = found.empty() ? BLOCK_MISSING : read_data_file(found, &file);
+    if (!found.empty()) {
+        s.path = found;
+        s.path_known = true;
+    }
+    if (s.state != BLOCK_LOADED) {
+        s.image_ready = false;
+        ensure_image();
+        return 0;
+    }
+    s.image = file;
+    s.image_ready = true;
+    if (destination != nullptr)
+        std::memcpy(destination, s.image.data, std::min(length, PROGRAM_DATA_BYTES));
+    return 1;
+}
+
+ProgramBlockState program_block_state() { return st().state; }
+
+int open_program_file() {
+    BlockState& s = st();
+    if (s.path_known) return 1;
+    std::string path = find_data_file();
+    if (path.empty()) path = new_data_file();
+    if (path.empty()) return 0;
+    s.path = path;
+    s.path_known = true;
+    return 1;
+}
+
+const std::string& program_file_path() { return st().path; }
+
+const ProgramHashes& program_block_hashes() {
+    ensure_image();
+    return st().image.hashes;
+}
+
+void set_program_block_hashes(const ProgramHashes& hashes) {
+    ensure_image();
+    st().image.hashes = hashes;
+}
+
+int write_program_block(const uint8_t* source, size_t length) {
+    BlockState& s = st();
+    ensure_image();
+    size_t n = source != nullptr ? std::min(length, PROGRAM_DATA_BYTES) : 0;
+    if (n > 0) std::memcpy(s.image.data, source, n);
+    fill_random(s.image.data + n, PROGRAM_DATA_BYTES - n);
+    if (!s.path_known) return 0;
+    if (!write_file_replace(s.path, build_program_data_file(s.image), nullptr)) return 0;
+    s.state = BLOCK_LOADED;
+    return 1;
+}
+
+void program_block_reset(const std::string& own_directory) {
+    BlockState& s = st();
+    s = BlockState{};
+    s.own_directory = own_directory;
+}

@@ -1,0 +1,109 @@
+// The program data block: 128 bytes that belong to the installation rather than to a
+// user, with the hashes of the password and of the reset code. A running program file
+// cannot be rewritten, so the block lives in the file NORV.DAT beside the program.
+//
+// Finding NORV.DAT (the first candidate that exists is the file, readable or not):
+//   1. the program's own directory (/proc/self/exe),
+//   2. the current directory,
+//   3. each directory of PATH, in order,
+//   4. the directory of $NORV, which is taken as the program's full path.
+// Each candidate is looked up by its exact name, then without regard to case. When none
+// exists, a new NORV.DAT is made in the program's own directory (else beside $NORV).
+//
+// Layout of NORV.DAT (little-endian; the file is exactly as long as its fields):
+//   offset      size
+//   0           15   marker "NORV-DATA-BLOCK"
+//   15          128  data area
+//                      0-25   reserved, carried along as read
+//                      26-45  password field: byte 0 bits 0-5 length (always 0 here,
+//                             the password itself is kept only as a hash), bits 6-7 and
+//                             bytes 1-19 random
+//                      46-    reserved text ended by a zero byte, carried along
+//                      after  filler, new random bytes at every write
+//   143         2    check value of the data area
+//   145         4    extension tag "NVH1"
+//   149         2    length P of the password hash (0: no password), at most 255
+//   151         P    password hash: a crypt(3) setting string, printable ASCII
+//   151+P       2    length R of the reset-code hash, at most 255
+//   153+P       R    reset-code hash, the same form
+//   153+P+R     2    check value of bytes 145 to 152+P+R
+// Check values: CRC-16 with polynomial 1021h, start value FFFFh, no reflection.
+// A file that breaks any of these rules is damaged and counts as no block at all.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr size_t PROGRAM_MARKER_BYTES = 15;
+constexpr size_t PROGRAM_DATA_BYTES = 128;
+constexpr size_t PROGRAM_BLOCK_BYTES = 130;          // data area and check value
+constexpr size_t PASSWORD_FIELD_OFFSET = 26;
+constexpr size_t PASSWORD_FIELD_BYTES = 20;
+constexpr size_t PROGRAM_TEXT_OFFSET = 46;
+constexpr size_t PROGRAM_HASH_LIMIT = 255;
+constexpr size_t PROGRAM_EXTENSION_OFFSET = PROGRAM_MARKER_BYTES + PROGRAM_BLOCK_BYTES;
+constexpr size_t PROGRAM_FILE_MIN_BYTES = PROGRAM_EXTENSION_OFFSET + 4 + 2 + 2 + 2;
+constexpr size_t PROGRAM_FILE_MAX_BYTES = PROGRAM_FILE_MIN_BYTES + 2 * PROGRAM_HASH_LIMIT;
+extern const char PROGRAM_DATA_FILE[];     // "NORV.DAT"
+extern const uint8_t PROGRAM_MARKER[PROGRAM_MARKER_BYTES];
+
+// The two hashes kept after the block.
+struct ProgramHashes {
+    std::string password;   // empty: no password
+    std::string reset;      // empty: no reset code made yet
+};
+
+// What NORV.DAT holds: the data area and the hashes.
+struct ProgramDataFile {
+    uint8_t data[PROGRAM_DATA_BYTES];
+    ProgramHashes hashes;
+};
+
+// What the last load found.
+enum ProgramBlockState : uint8_t {
+    BLOCK_NOT_LOADED = 0,
+    BLOCK_LOADED,       // a sound NORV.DAT was read
+    BLOCK_MISSING,      // no NORV.DAT in any of the places searched
+    BLOCK_DAMAGED,      // a NORV.DAT that breaks the layout (treated as no block)
+    BLOCK_UNREADABLE,   // a NORV.DAT exists but may not be read (or reading failed)
+};
+
+// Reads NORV.DAT (searching as above) into the in-memory copy. Returns 1 when the block
+// is sound: then the first min(length, 128) data bytes go to destination. Else 0 and
+// nothing is copied; the in-memory copy then holds a fresh block without hashes.
+int load_program_block(uint8_t* destination, size_t length);
+ProgramBlockState program_block_state();
+
+// 1 when the path of NORV.DAT is known (an existing file, or the place a new one is
+// made); also when it already was. 0 when there is nowhere to keep it.
+int open_program_file();
+// The path open_program_file settled on ("" before).
+const std::string& program_file_path();
+
+// The hashes of the in-memory copy (as loaded, or as set for the next write).
+const ProgramHashes& program_block_hashes();
+void set_program_block_hashes(const ProgramHashes& hashes);
+
+// Copies min(length, 128) bytes into the data area, fills the rest with new random
+// bytes, and writes the whole of NORV.DAT in one step (the old file stays whole until
+// the new one is complete; its permission bits are kept). The in-memory copy takes the
+// new data even when the write fails. Returns 1 when written, 0 when not (not opened,
+// or the file may not be written); nothing is shown either way.
+int write_program_block(const uint8_t* source, size_t length);
+
+// The layout as bytes and back. parse checks every length, the tag and both check
+// values; false for anything else.
+uint16_t program_block_check(const uint8_t* bytes, size_t count);
+std::string build_program_data_file(const ProgramDataFile& file);
+bool parse_program_data_file(const std::string& bytes, ProgramDataFile* out);
+
+// A fresh data area: reserved bytes zero, an empty password field, an empty text,
+// random filler.
+void program_block_defaults(uint8_t* data);
+
+// Fills bytes from the system's random source; false when it cannot be had.
+bool program_random_bytes(void* bytes, size_t count);
+
+// Forgets the loaded copy and the path, as at program start. Tests use it to start over;
+// own_directory (when not empty) stands in for the directory of /proc/self/exe.
+void program_block_reset(const std::string& own_directory = std::string());
