@@ -1,0 +1,285 @@
+// NORV.DAT: its layout and the checks of every length, where it is looked for, writing
+// it whole with its mode kept, and the damaged, unreadable and unwritable cases.
+#include "winlib/program_block.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "winlib/platform/fileio.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+ProgramDataFile sample_file() {
+    ProgramDataFile f{};
+    for (size_t i = 0; i < PROGRAM_DATA_BYTES; ++i) f.data[i] = uint8_t(i * 7 + 1);
+    f.hashes.password = "$y$j9T$abcdefghijklmnop$0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefg";
+    f.hashes.reset = "$y$j9T$qrstuvwxyzabcdef$ZYXWVUTSRQPONMLKJIHGFEDCBA9876543210zyxwvut";
+    return f;
+}
+
+// A sandbox: own/ stands in for the program's directory, work/ is the current
+// directory, pa/ and pb/ make PATH, env/ holds $NORV's program.
+class ProgramBlock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "norv-block-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        for (const char* d : {"own", "work", "pa", "pb", "env"}) fs::create_directory(root + "/" + d);
+        old_cwd = fs::current_path().string();
+        fs::current_path(root + "/work");
+        const char* path = std::getenv("PATH");
+        had_path = path != nullptr;
+        if (had_path) old_path = path;
+        setenv("PATH", (root + "/pa:" + root + "/pb").c_str(), 1);
+        unsetenv("NORV");
+        program_block_reset(own());
+    }
+    void TearDown() override {
+        reset_file_ops();
+        fs::current_path(old_cwd);
+        if (had_path) setenv("PATH", old_path.c_str(), 1);
+        unsetenv("NORV");
+        program_block_reset();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    std::string own() const { return root + "/own"; }
+    std::string dir(const char* name) const { return root + "/" + name; }
+
+    std::string root, old_cwd, old_path;
+    bool had_path = false;
+};
+
+TEST_F(ProgramBlock, LayoutRoundTripsWithEveryFieldWhereDocumented) {
+    ProgramDataFile f = sample_file();
+    std::string bytes = build_program_data_file(f);
+    const size_t p = f.hashes.password.size(), r = f.hashes.reset.size();
+    ASSERT_EQ(bytes.size(), 155 + p + r);
+    EXPECT_EQ(bytes.substr(0, 15), "NORV-DATA-BLOCK");
+    EXPECT_EQ(std::memcmp(bytes.data() + 15, f.data, 128), 0);
+    uint16_t check = program_block_check(f.data, 128);
+    EXPECT_EQ(uint8_t(bytes[143]), check & 0xFF);
+    EXPECT_EQ(uint8_t(bytes[144]), check >> 8);
+    EXPECT_EQ(bytes.substr(145, 4), "NVH1");
+    EXPECT_EQ(uint8_t(bytes[149]) | uint8_t(bytes[150]) << 8, int(p));
+    EXPECT_EQ(bytes.substr(151, p), f.hashes.password);
+    EXPECT_EQ(bytes.substr(153 + p, r), f.hashes.reset);
+
+    ProgramDataFile back{};
+    ASSERT_TRUE(parse_program_data_file(bytes, &back));
+    EXPECT_EQ(std::memcmp(back.data, f.data, 128), 0);
+    EXPECT_EQ(back.hashes.password, f.hashes.password);
+    EXPECT_EQ(back.hashes.reset, f.hashes.reset);
+
+    // The standard check value of "123456789" for this CRC.
+    EXPECT_EQ(program_block_check(reinterpret_cast<const uint8_t*>("123456789"), 9), 0x29B1);
+
+    ProgramDataFile none{};
+    ASSERT_TRUE(parse_program_data_file(build_program_data_file(none), &back));
+    EXPECT_TRUE(back.hashes.password.empty());
+    EXPECT_TRUE(back.hashes.reset.empty());
+}
+
+TEST_F(ProgramBlock, DamagedFilesAreRefused) {
+    const ProgramDataFile f = sample_file();
+    const std::string good = build_program_data_file(f);
+    const size_t p = f.hashes.password.size();
+    auto with_byte = [&](size_t at, uint8_t value) {
+        std::string b = good;
+        b[at] = char(value);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"empty", ""},
+        {"marker only", good.substr(0, 15)},
+        {"block without extension", good.substr(0, 145)},
+        {"cut inside the password hash", good.substr(0, 160)},
+        {"cut before the last byte", good.substr(0, good.size() - 1)},
+        {"one byte too many", good + "x"},
+        {"other marker", with_byte(3, 'X')},
+        {"data byte changed", with_byte(15 + 40, f.data[40] ^ 1)},
+        {"data check changed", with_byte(143, uint8_t(good[143]) ^ 0x80)},
+        {"other tag", with_byte(148, '2')},
+        {"password length past the end", with_byte(149, 250)},
+        {"password length above the limit", with_byte(150, 0x01)},
+        {"reset length one too many", with_byte(151 + p, uint8_t(good[151 + p]) + 1)},
+        {"hash byte changed", with_byte(160, 'Q')},
+        {"extension check changed", with_byte(good.size() - 1, uint8_t(good.back()) ^ 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramDataFile out{};
+        EXPECT_FALSE(parse_program_data_file(c.bytes, &out));
+    }
+    // A hash that is not a crypt text, with check values made to fit.
+    ProgramDataFile odd = f;
+    odd.hashes.password = "$y$with a blank";
+    EXPECT_FALSE(parse_program_data_file(build_program_data_file(odd), nullptr));
+    odd.hashes.password = "plain-text";
+    EXPECT_FALSE(parse_program_data_file(build_program_data_file(odd), nullptr));
+
+    // On disk: no block, no hashes, and a write puts a sound file in its place.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(own() + "/NORV.DAT", c.bytes);
+        program_block_reset(own());
+        uint8_t data[128];
+        std::memset(data, 0xEE, sizeof data);
+        EXPECT_EQ(load_program_block(data, sizeof data), 0);
+        EXPECT_EQ(data[0], 0xEE);   // nothing copied
+        EXPECT_EQ(program_block_state(), BLOCK_DAMAGED);
+        EXPECT_TRUE(program_block_hashes().password.empty());
+    }
+    ASSERT_EQ(open_program_file(), 1);
+    EXPECT_EQ(program_file_path(), own() + "/NORV.DAT");
+    EXPECT_EQ(write_program_block(f.data, 50), 1);
+    EXPECT_TRUE(parse_program_data_file(read_file(own() + "/NORV.DAT"), nullptr));
+}
+
+TEST_F(ProgramBlock, FoundBesideTheProgramThenHereThenAlongPathThenBesideNorv) {
+    struct Case {
+        std::vector<std::string> places;   // where a NORV.DAT lies
+        std::string chosen;
+        bool norv = false;                  // $NORV set to env/norv
+    };
+    const std::vector<Case> cases = {
+        {{"own", "work", "pa"}, "own"},
+        {{"work", "pa"}, "work"},
+        {{"pb", "env"}, "pb", true},
+        {{"pa", "pb"}, "pa"},
+        {{"env"}, "env", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        for (const char* d : {"own", "work", "pa", "pb", "env"}) fs::remove(dir(d) + "/NORV.DAT");
+        for (const std::string& place : c.places) {
+            ProgramDataFile f = sample_file();
+            f.data[0] = uint8_t(place[0]);
+            f.data[1] = uint8_t(place[1]);
+            write_file(dir(place.c_str()) + "/NORV.DAT", build_program_data_file(f));
+        }
+        if (c.norv) setenv("NORV", (dir("env") + "/norv").c_str(), 1);
+        else unsetenv("NORV");
+        program_block_reset(own());
+        uint8_t data[2] = {0, 0};
+        ASSERT_EQ(load_program_block(data, sizeof data), 1);
+        EXPECT_EQ(data[0], uint8_t(c.chosen[0]));
+        EXPECT_EQ(data[1], uint8_t(c.chosen[1]));
+        EXPECT_EQ(program_file_path(), dir(c.chosen.c_str()) + "/NORV.DAT");
+        EXPECT_EQ(program_block_hashes().password, sample_file().hashes.password);
+    }
+    // The name is found without regard to its case.
+    for (const char* d : {"own", "work", "pa", "pb", "env"}) fs::remove(dir(d) + "/NORV.DAT");
+    write_file(dir("pb") + "/norv.dat", build_program_data_file(sample_file()));
+    program_block_reset(own());
+    EXPECT_EQ(load_program_block(nullptr, 0), 1);
+    EXPECT_EQ(program_file_path(), dir("pb") + "/norv.dat");
+}
+
+TEST_F(ProgramBlock, MissingFileIsMadeBesideTheProgramAndReadBack) {
+    uint8_t data[128];
+    EXPECT_EQ(load_program_block(data, sizeof data), 0);
+    EXPECT_EQ(program_block_state(), BLOCK_MISSING);
+    EXPECT_TRUE(program_block_hashes().password.empty());
+    EXPECT_EQ(write_program_block(data, 10), 0);   // not opened: nothing written
+    EXPECT_FALSE(fs::exists(own() + "/NORV.DAT"));
+
+    ASSERT_EQ(open_program_file(), 1);
+    EXPECT_EQ(program_file_path(), own() + "/NORV.DAT");
+    uint8_t mine[128] = {};
+    std::memcpy(mine, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 46);
+    mine[46] = 0;
+    set_program_block_hashes(ProgramHashes{"$y$one", "$y$two"});
+    ASSERT_EQ(write_program_block(mine, 47), 1);
+
+    program_block_reset(own());   // the next start
+    uint8_t loaded[128];
+    ASSERT_EQ(load_program_block(loaded, sizeof loaded), 1);
+    EXPECT_EQ(std::memcmp(loaded, mine, 47), 0);
+    EXPECT_EQ(program_block_hashes().password, "$y$one");
+    EXPECT_EQ(program_block_hashes().reset, "$y$two");
+
+    // The bytes after those passed are new at every write.
+    std::string first = read_file(own() + "/NORV.DAT");
+    ASSERT_EQ(open_program_file(), 1);
+    ASSERT_EQ(write_program_block(mine, 47), 1);
+    std::string second = read_file(own() + "/NORV.DAT");
+    EXPECT_EQ(first.substr(0, 15 + 47), second.substr(0, 15 + 47));
+    EXPECT_NE(first.substr(15 + 47, 128 - 47), second.substr(15 + 47, 128 - 47));
+}
+
+TEST_F(ProgramBlock, WriteKeepsTheModeAndNeverLeavesAHalfFile) {
+    const std::string path = own() + "/NORV.DAT";
+    ProgramDataFile f = sample_file();
+    write_file(path, build_program_data_file(f));
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(load_program_block(nullptr, 0), 1);
+    ASSERT_EQ(open_program_file(), 1);
+    ASSERT_EQ(write_program_block(f.data, 20), 1);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    // A file that may not be written (here: no temporary file can be made beside it)
+    // keeps what it held; the new data are in force in memory all the same.
+    const std::string before = read_file(path);
+    file_ops.mkstemp = [](char*) -> int {
+        errno = EACCES;
+        return -1;
+    };
+    set_program_block_hashes(ProgramHashes{"", "$y$kept"});
+    EXPECT_EQ(write_program_block(f.data, 20), 0);
+    reset_file_ops();
+    EXPECT_EQ(read_file(path), before);
+    EXPECT_EQ(program_block_hashes().password, "");
+    EXPECT_EQ(program_block_hashes().reset, "$y$kept");
+
+    // A write that fails half-way leaves the old file whole and no temporary behind.
+    file_ops.write = [](int, const void*, size_t size) -> ssize_t {
+        errno = ENOSPC;
+        return size > 8 ? -1 : ssize_t(size);
+    };
+    EXPECT_EQ(write_program_block(f.data, 20), 0);
+    reset_file_ops();
+    EXPECT_EQ(read_file(path), before);
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(own())) entries.push_back(e.path().filename());
+    EXPECT_EQ(entries, std::vector<std::string>{"NORV.DAT"});
+}
+
+TEST_F(ProgramBlock, UnreadableFileIsToldApartFromAMissingOne) {
+    fs::create_directory(own() + "/NORV.DAT");   // there, but no file to read
+    write_file(dir("work") + "/NORV.DAT", build_program_data_file(sample_file()));
+    EXPECT_EQ(load_program_block(nullptr, 0), 0);
+    EXPECT_EQ(program_block_state(), BLOCK_UNREADABLE);
+    EXPECT_EQ(program_file_path(), own() + "/NORV.DAT");   // the search ends there
+    EXPECT_TRUE(program_block_hashes().password.empty());
+}
+
+}  // namespace
