@@ -6,15 +6,9 @@
 #include "quiz/database.h"
 
 uint16_t percent_of(uint32_t points, uint32_t total) {
-    uint32_t multiplier = 100000;
-    uint32_t scale = 1;
-    // Keep points x multiplier below 2^31.
-    while (multiplier != 0 && points >= 2147483647u / multiplier) {
-        scale *= 10;
-        multiplier /= 10;
-    }
-    uint32_t divisor = total / scale;
-    uint32_t q = divisor == 0 ? 0 : points * multiplier / divisor;
+    // Thousandths of a percent in 64 bits, so that large point sums keep every digit.
+    if (total == 0) return 0;
+    uint64_t q = uint64_t(points) * 100000u / total;
     if (q % 10 >= 5) q += 10;
     return uint16_t(q / 10);
 }

@@ -9,9 +9,9 @@
 
 #include "compiler/database_format.h"
 
-// The share of points in total, in hundredths of a percent, rounded half up from
-// thousandths. The multiplier shrinks (and the total is divided to match) as points
-// grow, so that points x multiplier stays below 2^31. A total of 0 gives 0.
+// The share of points in total, in hundredths of a percent: the share in thousandths of
+// a percent (points x 100000 / total, truncated), rounded half up to hundredths. The
+// product is formed in 64 bits, so large point sums lose no digit. A total of 0 gives 0.
 uint16_t percent_of(uint32_t points, uint32_t total);
 // percent_of with the open database's total_weight.
 uint16_t percent_of_total(uint32_t points);
