@@ -1,0 +1,255 @@
+// The saved quiz: its bytes, saving, restoring, and the files it refuses.
+#include <cerrno>
+#include <cstring>
+
+#include "compiler/database_format.h"
+#include "quiz/saved_quiz.h"
+#include "quiz_fixture.h"
+#include "winlib/platform/fileio.h"
+
+using namespace quiztest;
+
+namespace {
+
+const char* THREE = R"(Q=
+Capital of France?
+A=
+Paris
+Q=
+Capital of Italy?
+A=
+Rome
+Q=
+Capital of Spain?
+A=
+Madrid
+)";
+
+struct Sets {
+    QuizSets sets;
+    explicit Sets(int n) {
+        sets.closed_set = bitset_create(n);
+        sets.answered_set = bitset_create(n);
+        sets.correct_set = bitset_create(n);
+    }
+    ~Sets() {
+        bitset_destroy(sets.closed_set);
+        bitset_destroy(sets.answered_set);
+        bitset_destroy(sets.correct_set);
+    }
+};
+
+SavedQuiz sample_head() {
+    SavedQuiz h;
+    h.start = 0x11223344;
+    std::strcpy(h.student, "Ann Smith");
+    std::strcpy(h.administrator, "Mr Jones");
+    h.order = 2;
+    h.view = 1;
+    h.current = 1;
+    h.total_weight = 3;
+    h.points = 1;
+    h.excluded = 0;
+    return h;
+}
+
+struct SavedQuizTest : QuizTest {
+    TempDir dir;
+    std::string sav;
+    void SetUp() override {
+        QuizTest::SetUp();
+        ASSERT_FALSE(compile_quiz(dir, THREE, "three.def").empty());
+        ASSERT_TRUE(open_database(dir.file("three").c_str(), ".NV", true, nullptr));
+        sav = dir.file("three.SAV");
+    }
+    void TearDown() override {
+        reset_file_ops();
+        QuizTest::TearDown();
+    }
+};
+
+TEST_F(SavedQuizTest, FileLayoutByteForByte) {
+    Sets s(3);
+    bitset_set(s.sets.answered_set, 0, 1);
+    bitset_set(s.sets.correct_set, 0, 1);
+    store_set_answer(0, "Paris");
+    ASSERT_TRUE(save_quiz(sample_head(), s.sets));
+    EXPECT_TRUE(messages().empty());
+
+    std::string expected;
+    expected += std::string("\x12\x02", 2);               // version 530
+    expected += std::string("\x44\x33\x22\x11", 4);       // start
+    std::string student(41, '\0');
+    std::memcpy(student.data(), "Ann Smith", 9);
+    std::string admin(41, '\0');
+    std::memcpy(admin.data(), "Mr Jones", 8);
+    expected += student + admin;
+    expected += std::string("\x02\x00", 2);               // order Random
+    expected += std::string("\x01\x00", 2);               // view All
+    expected += std::string("\x01\x00", 2);               // current
+    expected += std::string("\x03\x00\x00\x00", 4);       // total weight
+    expected += std::string("\x01\x00\x00\x00", 4);       // points
+    expected += std::string("\x03\x00", 2);               // count
+    expected += std::string("\x00\x00", 2);               // excluded
+    ASSERT_EQ(expected.size(), SAVED_QUIZ_HEAD_SIZE);
+    expected += "100" "100" "000";
+    expected += std::string("Paris\0\0\0", 8);
+    EXPECT_EQ(read_bytes(sav), expected);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"three.NV", "three.SAV", "three.def"}));
+}
+
+TEST_F(SavedQuizTest, RestoreGivesBackTheQuizAndRemovesTheFile) {
+    Sets s(3);
+    bitset_set(s.sets.answered_set, 0, 1);
+    bitset_set(s.sets.correct_set, 0, 1);
+    bitset_set(s.sets.answered_set, 2, 1);
+    bitset_set(s.sets.closed_set, 2, 1);
+    store_set_answer(0, "Paris");
+    store_set_answer(2, "Barcelona");
+    SavedQuiz first = sample_head();
+    first.points = 99;
+    ASSERT_TRUE(save_quiz(first, Sets(3).sets));
+    ASSERT_TRUE(save_quiz(sample_head(), s.sets)) << "a second save replaces the first";
+
+    // A fresh open: nothing answered, sets empty.
+    ASSERT_TRUE(open_database(dir.file("three").c_str(), ".SAV", true, nullptr));
+    Sets r(3);
+    bitset_set(r.sets.correct_set, 1, 1);   // whatever the sets held is replaced
+    SavedQuiz head;
+    ASSERT_TRUE(restore_quiz(head, r.sets));
+    EXPECT_TRUE(messages().empty());
+    EXPECT_FALSE(exists(sav)) << "a saved quiz is used once";
+    EXPECT_EQ(head.start, 0x11223344u) << "the clock goes on from the first start";
+    EXPECT_STREQ(head.student, "Ann Smith");
+    EXPECT_STREQ(head.administrator, "Mr Jones");
+    EXPECT_EQ(head.order, 2);
+    EXPECT_EQ(head.view, 1);
+    EXPECT_EQ(head.current, 1);
+    EXPECT_EQ(head.total_weight, 3u);
+    EXPECT_EQ(head.points, 1u);
+    for (int q = 0; q < 3; ++q) {
+        EXPECT_EQ(bitset_test(r.sets.answered_set, q), bitset_test(s.sets.answered_set, q));
+        EXPECT_EQ(bitset_test(r.sets.correct_set, q), bitset_test(s.sets.correct_set, q));
+        EXPECT_EQ(bitset_test(r.sets.closed_set, q), bitset_test(s.sets.closed_set, q));
+    }
+    EXPECT_STREQ(store_get_answer(0), "Paris");
+    EXPECT_STREQ(store_get_answer(1), "");
+    EXPECT_STREQ(store_get_answer(2), "Barcelona");
+
+    // Nothing to restore from now.
+    EXPECT_FALSE(restore_quiz(head, r.sets));
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(SavedQuizTest, SavingIsRefusedWithoutDatabaseOrWithATimeLimit) {
+    ASSERT_FALSE(compile_quiz(dir, "T=\n10:00\n" + std::string(THREE), "timed.def").empty());
+    ASSERT_TRUE(open_database(dir.file("timed").c_str(), ".NV", true, nullptr));
+    Sets s(3);
+    EXPECT_FALSE(save_quiz(sample_head(), s.sets));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0],
+              (std::vector<std::string>{"You cannot save a database that has a time limit."}));
+    EXPECT_FALSE(exists(dir.file("timed.SAV")));
+
+    close_database();
+    messages().clear();
+    EXPECT_FALSE(save_quiz(sample_head(), s.sets));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], (std::vector<std::string>{"There is no open database to save."}));
+}
+
+TEST_F(SavedQuizTest, AFileThatCannotBeWrittenWholeLeavesNoHalfFile) {
+    Sets s(3);
+    ASSERT_TRUE(save_quiz(sample_head(), s.sets));
+    const std::string earlier = read_bytes(sav);
+    // The disk fills up after a few bytes.
+    file_ops.write = [](int fd, const void* data, size_t size) -> ssize_t {
+        if (size > 50) size = 50;
+        static int calls = 0;
+        if (++calls > 1) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::write(fd, data, size);
+    };
+    SavedQuiz changed = sample_head();
+    changed.points = 2;
+    EXPECT_FALSE(save_quiz(changed, s.sets));
+    reset_file_ops();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], (std::vector<std::string>{"Unable to save database information"}));
+    EXPECT_EQ(read_bytes(sav), earlier) << "the earlier saved quiz is intact";
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"three.NV", "three.SAV", "three.def"}));
+}
+
+TEST_F(SavedQuizTest, RefusesForeignAndDamagedFiles) {
+    Sets s(3);
+    store_set_answer(0, "Paris");
+    const std::string good = build_saved_quiz(sample_head(), s.sets);
+    auto with = [&](size_t at, std::string bytes) {
+        std::string b = good;
+        b.replace(at, bytes.size(), bytes);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"short head", good.substr(0, 105)},
+        {"version 529", with(0, std::string("\x11\x02", 2))},
+        {"version 531", with(0, std::string("\x13\x02", 2))},
+        {"two questions", with(102, std::string("\x02\x00", 2))},
+        {"four questions", with(102, std::string("\x04\x00", 2))},
+        {"order 3", with(88, std::string("\x03\x00", 2))},
+        {"view 2", with(90, std::string("\x02\x00", 2))},
+        {"current past the end", with(92, std::string("\x04\x00", 2))},
+        {"current negative", with(92, std::string("\xff\xff", 2))},
+        {"excluded past the count", with(104, std::string("\x04\x00", 2))},
+        {"points over the total", with(98, std::string("\x04\x00\x00\x00", 4))},
+        {"cut in the rows", good.substr(0, 106 + 7)},
+        {"cut in the answers", good.substr(0, good.size() - 1)},
+        {"a database file", read_bytes(dir.file("three.NV"))},
+    };
+    const std::vector<std::string> message = {
+        "This database was saved with a previous version of",
+        "NORV, and is not compatible with this version."};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(sav, c.bytes);
+        messages().clear();
+        Sets r(3);
+        bitset_set(r.sets.answered_set, 1, 1);
+        SavedQuiz head;
+        EXPECT_FALSE(restore_quiz(head, r.sets));
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0], message);
+        EXPECT_TRUE(bitset_test(r.sets.answered_set, 1)) << "the sets are left alone";
+        EXPECT_STREQ(store_get_answer(0), "Paris") << "the answers are left alone";
+    }
+    // The good file itself is accepted.
+    write_bytes(sav, good);
+    SavedQuiz head;
+    EXPECT_TRUE(restore_quiz(head, s.sets));
+}
+
+TEST_F(SavedQuizTest, LongAnswerTextsAreCutToTheAnswerLength) {
+    Sets s(3);
+    std::string bytes = build_saved_quiz(sample_head(), s.sets);
+    bytes.resize(106 + 9);
+    bytes += std::string(100, ' ') + std::string(300, 'z') + '\0' + '\0' + "Rome" + '\0';
+    SavedQuiz head;
+    ASSERT_TRUE(restore_quiz_bytes(bytes, head, s.sets));
+    EXPECT_EQ(std::string(store_get_answer(0)), std::string(40, 'z'));
+    EXPECT_STREQ(store_get_answer(1), "");
+    EXPECT_STREQ(store_get_answer(2), "Rome");
+    // Rows hold '1' for members; any character but '0' counts.
+    bytes.replace(106, 3, "1x0");
+    ASSERT_TRUE(restore_quiz_bytes(bytes, head, s.sets));
+    EXPECT_TRUE(bitset_test(s.sets.answered_set, 0));
+    EXPECT_TRUE(bitset_test(s.sets.answered_set, 1));
+    EXPECT_FALSE(bitset_test(s.sets.answered_set, 2));
+}
+
+}  // namespace
