@@ -128,6 +128,11 @@ bool compile_definition(const char* path_or_null, CompileContext& context) {
     } else {
         report_progress(c, 1, 1);
         ok = compile_pass_one(c);
+        close_definition_source(c.source);
+        if (c.source.read_error != 0) {
+            report_file_error(c, "Cannot read database definition file", c.input_path);
+            ok = false;
+        }
         if (!text_file_flush(c.text)) {
             report_file_error(c, "Cannot write to temporary file (disk full?)", c.temp_path);
             ok = false;
@@ -137,8 +142,7 @@ bool compile_definition(const char* path_or_null, CompileContext& context) {
         text_file_discard(c.text);
         close_progress(c);
     }
-    c.source.text.clear();
-    c.source.text.shrink_to_fit();
+    close_definition_source(c.source);
 
     if (ok && c.error_count == 0 && c.questions.empty()) {
         const char* line = "No questions defined";

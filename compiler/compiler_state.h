@@ -2,6 +2,7 @@
 // at a time; the driver creates the record and every part takes it first.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -45,12 +46,13 @@ struct Compiler {
     MacroTable macros;
     std::vector<size_t> guard;    // macros being expanded, outermost first
     std::string out_line;         // the output line being assembled; its size is the column
+    std::string scratch;          // an accepted-answer line being normalised
     uint32_t expansion_used = 0;  // of MAX_EXPANSION, for the current source line
     bool expansion_failed = false;
 
     // Pass-1 state.
     DatabaseHeader header{};
-    std::vector<QuestionIndexEntry> questions;
+    std::deque<QuestionIndexEntry> questions;   // grows without moving what it holds
     std::vector<GradeEntry> grades;
     uint64_t total_weight = 0;
     uint16_t current_weight = 1;

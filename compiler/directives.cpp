@@ -7,8 +7,8 @@
 
 namespace {
 
-const char DIRECTIVE_LETTERS[] = "ACDEFGHIKLMNOPQRSTVWX";
-
+// The directive letters "ACDEFGHIKLMNOPQRSTVWX"; a directive's number is its
+// letter's place in this row, counting from 1.
 enum Directive {
     D_A = 1, D_C, D_D, D_E, D_F, D_G, D_H, D_I, D_K, D_L, D_M,
     D_N, D_O, D_P, D_Q, D_R, D_S, D_T, D_V, D_W, D_X,
@@ -237,10 +237,12 @@ int directive_code(const std::string& line) {
     if (*p == '\0' || p[1] != '=') return 0;
     unsigned char letter = static_cast<unsigned char>(*p);
     if (letter >= 'a' && letter <= 'z') letter = static_cast<unsigned char>(letter - 32);
-    const char* found = std::strchr(DIRECTIVE_LETTERS, letter);
-    if (letter == '\0' || found == nullptr) return 0;
+    // Directive numbers of the letters A to Z; 0 for letters that are none.
+    static const int8_t codes[26] = {D_A, 0,   D_C, D_D, D_E, D_F, D_G, D_H, D_I, 0,   D_K, D_L, D_M,
+                                     D_N, D_O, D_P, D_Q, D_R, D_S, D_T, 0,   D_V, D_W, D_X, 0,   0};
+    if (letter < 'A' || letter > 'Z' || codes[letter - 'A'] == 0) return 0;
     if (*skip_space(p + 2) != '\0') return 0;
-    return static_cast<int>(found - DIRECTIVE_LETTERS) + 1;
+    return codes[letter - 'A'];
 }
 
 bool parse_time_limit(const std::string& text, uint16_t* seconds) {

@@ -35,17 +35,45 @@ bool charge(Compiler& c, uint32_t amount) {
     return true;
 }
 
-void write_out_line(Compiler& c) {
-    c.out_line.push_back('\n');
-    if (!charge(c, static_cast<uint32_t>(c.out_line.size()))) return;
-    if (text_file_position(c.text) + c.out_line.size() > MAX_TEXT_AREA) {
+void write_line(Compiler& c, const char* text, size_t length) {
+    if (text_file_position(c.text) + length + 1 > MAX_TEXT_AREA) {
         if (!c.text_overflow_reported) {
             c.text_overflow_reported = true;
             report_compile_message(c, "Compiled texts exceed 4 GB", true);
         }
         return;
     }
-    text_file_write(c.text, c.out_line.data(), c.out_line.size());
+    text_file_write_line(c.text, text, length);
+}
+
+void write_out_line(Compiler& c) {
+    if (!charge(c, static_cast<uint32_t>(c.out_line.size() + 1))) return;
+    write_line(c, c.out_line.data(), c.out_line.size());
+}
+
+bool contains_macro(const Compiler& c, const char* text, size_t length) {
+    if (c.macros.macros.empty()) return false;
+    size_t i = 0;
+    while (i < length) {
+        while (i < length && is_def_space(static_cast<unsigned char>(text[i]))) ++i;
+        size_t j = i;
+        while (j < length && !is_def_space(static_cast<unsigned char>(text[j]))) ++j;
+        if (j > i && macro_find(c.macros, text + i, j - i) >= 0) return true;
+        i = j;
+    }
+    return false;
+}
+
+// A line without macros: its first W - 2 characters.
+int write_plain_line(Compiler& c, const char* text, size_t length) {
+    const size_t limit = static_cast<size_t>(c.width) - 2;
+    if (length > limit) {
+        report_compile_message(c, format_message("Line exceeds %d characters", c.width - 2),
+                               false);
+        length = limit;
+    }
+    write_line(c, text, length);
+    return 1;
 }
 
 int expand(Compiler& c, const char* text, size_t length) {
@@ -113,5 +141,6 @@ int expand_and_write(Compiler& c, const char* text, size_t length) {
     c.out_line.clear();
     c.expansion_used = 0;
     c.expansion_failed = false;
+    if (!contains_macro(c, text, length)) return write_plain_line(c, text, length);
     return expand(c, text, length);
 }

@@ -3,6 +3,7 @@
 // compile, so a failure never leaves a partial database under the output name.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "compiler/compiler_state.h"
@@ -29,6 +30,30 @@ std::vector<bool> draw_subset(Compiler& c, size_t question_count, size_t sample_
         chosen[order[i]] = true;
     }
     return chosen;
+}
+
+// XORs every byte with the key and returns the number of line feeds it held.
+uint32_t scramble(char* data, size_t size, uint8_t key) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t key_word = ones * key;
+    const uint64_t line_feeds = ones * '\n';
+    uint32_t lines = 0;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        uint64_t x = word ^ line_feeds;   // zero bytes where the line feeds were
+        uint64_t zero = ~(((x & low7) + low7) | x | low7);
+        lines += static_cast<uint32_t>(((zero >> 7) * ones) >> 56);   // one per marked byte
+        word ^= key_word;
+        std::memcpy(data + i, &word, 8);
+    }
+    for (; i < size; ++i) {
+        lines += data[i] == '\n';
+        data[i] = static_cast<char>(data[i] ^ key);
+    }
+    return lines;
 }
 
 bool write_output(Compiler& c, const void* data, size_t size) {
@@ -72,7 +97,8 @@ bool compile_pass_two(Compiler& c) {
     const uint64_t base = DATABASE_PREFIX_SIZE + DATABASE_HEADER_SIZE +
                           GRADE_ENTRY_SIZE * uint64_t(c.grades.size()) +
                           QUESTION_INDEX_ENTRY_SIZE * uint64_t(question_count);
-    std::vector<uint8_t> head(static_cast<size_t>(base));
+    std::vector<uint8_t> head(DATABASE_PREFIX_SIZE + DATABASE_HEADER_SIZE +
+                              GRADE_ENTRY_SIZE * c.grades.size());
     put_u32(head.data(), static_cast<uint32_t>(DATABASE_HEADER_SIZE +
                                                QUESTION_INDEX_ENTRY_SIZE * question_count));
     encode_database_header(h, head.data() + DATABASE_PREFIX_SIZE);
@@ -81,16 +107,23 @@ bool compile_pass_two(Compiler& c) {
         encode_grade_entry(g, head.data() + at);
         at += GRADE_ENTRY_SIZE;
     }
+    if (!write_output(c, head.data(), head.size())) return false;
+
+    std::vector<uint8_t> index(QUESTION_INDEX_ENTRY_SIZE * 4096);
+    at = 0;
     for (size_t i = 0; i < question_count; ++i) {
         QuestionIndexEntry e = c.questions[i];
         if (!subset.empty() && !subset[i])
             e.weight_and_flags &= static_cast<uint16_t>(~QUESTION_IN_SUBSET);
         e.text_offset = static_cast<uint32_t>(e.text_offset + base);
         if (e.help_line_count == 0) e.help_offset = 0;
-        encode_question_index_entry(e, head.data() + at);
+        encode_question_index_entry(e, index.data() + at);
         at += QUESTION_INDEX_ENTRY_SIZE;
+        if (at == index.size() || i + 1 == question_count) {
+            if (!write_output(c, index.data(), at)) return false;
+            at = 0;
+        }
     }
-    if (!write_output(c, head.data(), head.size())) return false;
 
     std::vector<char> chunk(COPY_CHUNK);
     uint64_t read_position = 0;
@@ -103,8 +136,7 @@ bool compile_pass_two(Compiler& c) {
             replace_abort(c.output);
             return false;
         }
-        uint32_t lines = static_cast<uint32_t>(std::count(chunk.data(), chunk.data() + n, '\n'));
-        for (long i = 0; i < n; ++i) chunk[i] = static_cast<char>(chunk[i] ^ key);
+        uint32_t lines = scramble(chunk.data(), static_cast<size_t>(n), key);
         if (!write_output(c, chunk.data(), static_cast<size_t>(n))) return false;
         if ((line_number + lines) / 25 != line_number / 25)
             report_progress(c, 2, (line_number + lines) / 25 * 25);

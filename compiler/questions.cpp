@@ -106,7 +106,8 @@ void start_answers(Compiler& c) {
 void answer_line(Compiler& c) {
     QuestionIndexEntry& q = c.questions.back();
     bool retain = q.answer_count == 0 || (q.weight_and_flags & QUESTION_RETAINS_PUNCTUATION) != 0;
-    std::string answer = c.source.line;
+    std::string& answer = c.scratch;
+    answer.assign(c.source.line);
     normalize_answer(answer, retain);
     int total = q.answer_count + expand_and_write(c, answer);
     if (total > MAX_ANSWER_LINES) {

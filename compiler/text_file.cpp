@@ -1,6 +1,7 @@
 #include "compiler/text_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,17 +9,30 @@
 
 namespace {
 
-constexpr size_t FLUSH_SIZE = 1 << 16;
+constexpr size_t FLUSH_SIZE = 1 << 18;
 
 bool flush_buffer(TextFile& file) {
     if (file.error != 0) return false;
-    if (file.buffer.empty()) return true;
-    if (!file_write_all(file.fd, file.buffer.data(), file.buffer.size())) {
+    if (file.used == 0) return true;
+    if (!file_write_all(file.fd, file.buffer.get(), file.used)) {
         file.error = errno != 0 ? errno : EIO;
         return false;
     }
-    file.buffer_start += file.buffer.size();
-    file.buffer.clear();
+    file.buffer_start += file.used;
+    file.used = 0;
+    return true;
+}
+
+// Makes room for size more bytes.
+bool make_room(TextFile& file, size_t size) {
+    if (file.used + size > FLUSH_SIZE && !flush_buffer(file)) return false;
+    if (file.used + size > file.capacity) {
+        size_t capacity = file.used + size > FLUSH_SIZE ? file.used + size : FLUSH_SIZE;
+        std::unique_ptr<char[]> bigger(new char[capacity]);
+        std::memcpy(bigger.get(), file.buffer.get(), file.used);
+        file.buffer = std::move(bigger);
+        file.capacity = capacity;
+    }
     return true;
 }
 
@@ -30,23 +44,32 @@ bool text_file_create(TextFile& file, const std::string& path) {
     file.fd = file_ops.open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
                             0600);
     if (file.fd < 0) return false;
-    file.buffer.reserve(FLUSH_SIZE + 4096);
     return true;
 }
 
 void text_file_write(TextFile& file, const char* data, size_t size) {
-    if (file.error != 0) return;
-    file.buffer.append(data, size);
+    if (file.error != 0 || !make_room(file, size)) return;
+    std::memcpy(file.buffer.get() + file.used, data, size);
+    file.used += size;
     uint64_t position = text_file_position(file);
     if (position > file.end) file.end = position;
-    if (file.buffer.size() >= FLUSH_SIZE) flush_buffer(file);
+}
+
+void text_file_write_line(TextFile& file, const char* data, size_t size) {
+    if (file.error != 0 || !make_room(file, size + 1)) return;
+    char* at = file.buffer.get() + file.used;
+    std::memcpy(at, data, size);
+    at[size] = '\n';
+    file.used += size + 1;
+    uint64_t position = text_file_position(file);
+    if (position > file.end) file.end = position;
 }
 
 void text_file_rewind_to(TextFile& file, uint64_t position) {
     if (file.error != 0) return;
     if (position >= file.buffer_start) {
-        if (position - file.buffer_start < file.buffer.size())
-            file.buffer.resize(static_cast<size_t>(position - file.buffer_start));
+        if (position - file.buffer_start < file.used)
+            file.used = static_cast<size_t>(position - file.buffer_start);
     } else {
         if (!flush_buffer(file)) return;
         if (file_ops.seek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
@@ -85,5 +108,7 @@ void text_file_discard(TextFile& file) {
     if (file.fd >= 0) file_close(file.fd);
     file.fd = -1;
     if (!file.path.empty()) remove_file(file.path);
-    file.buffer.clear();
+    file.buffer.reset();
+    file.used = 0;
+    file.capacity = 0;
 }

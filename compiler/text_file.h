@@ -5,12 +5,15 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct TextFile {
     int fd = -1;
     std::string path;
-    std::string buffer;       // bytes not yet written, belonging at buffer_start
+    std::unique_ptr<char[]> buffer;   // bytes not yet written, belonging at buffer_start
+    size_t used = 0;
+    size_t capacity = 0;
     uint64_t buffer_start = 0;
     uint64_t end = 0;         // logical end of the text: what pass 2 copies
     int error = 0;            // first errno of a failed write or seek; later output is dropped
@@ -20,9 +23,11 @@ struct TextFile {
 // a symbolic link and is readable by its owner only.
 bool text_file_create(TextFile& file, const std::string& path);
 inline uint64_t text_file_position(const TextFile& file) {
-    return file.buffer_start + file.buffer.size();
+    return file.buffer_start + file.used;
 }
 void text_file_write(TextFile& file, const char* data, size_t size);
+// Writes the characters and a line feed.
+void text_file_write_line(TextFile& file, const char* data, size_t size);
 // Moves the write position back to an earlier position; the text ends there until
 // more is written.
 void text_file_rewind_to(TextFile& file, uint64_t position);

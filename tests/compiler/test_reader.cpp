@@ -1,4 +1,5 @@
 // The definition reader: DOS text, the width-based line limits, tabs, encodings.
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,57 @@ TEST(DefinitionReader, DosDefinitionWithCrLfAndCtrlZCompiles) {
     EXPECT_EQ(run.answers(0), (std::vector<std::string>{"ja"}));
     EXPECT_EQ(run.db.header.source_line_count, 6u);
     EXPECT_TRUE(run.messages.empty());
+}
+
+// The file is read in pieces of 256 KB: encodings and ends across piece boundaries.
+std::vector<std::string> file_lines(const std::string& bytes, int* error_out = nullptr) {
+    TempDir dir;
+    write_bytes(dir.file("big.def"), bytes);
+    DefinitionSource source;
+    int error = 0;
+    std::vector<std::string> lines;
+    bool ok = load_definition_source(source, dir.file("big.def"), 78, &error);
+    if (error_out != nullptr) *error_out = ok ? 0 : error;
+    while (ok && read_definition_line(source)) lines.push_back(source.line);
+    close_definition_source(source);
+    return lines;
+}
+
+TEST(DefinitionReader, FileReadInPiecesMatchesTheWholeText) {
+    const size_t piece = 1 << 18;
+    std::string filler = "\n";   // piece - 1 bytes of short lines: the next character
+    while (filler.size() < piece - 1) filler += "f\n";   // straddles the boundary
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"an e-acute across the boundary", filler + "\xC3\xA9t\xC3\xA9\n"},
+        {"a euro sign across the boundary", filler.substr(1) + "\xE2\x82\xACx\n"},
+        {"the first letter above 127 in the second piece", filler + filler + "caf\xC3\xA9\n"},
+        {"valid UTF-8 early, a stray byte late: bytes as they are",
+         "caf\xC3\xA9\n" + filler + filler + "na\xEFve\n"},
+        {"a Ctrl-Z in the second piece", filler + filler + "last\n\x1Anever\n"},
+        {"a stray byte after the Ctrl-Z does not count", "caf\xC3\xA9\n" + filler + "\x1A\xFF"},
+        {"a byte order mark", "\xEF\xBB\xBFN=\n\xC3\xA9\n"},
+        {"CR LF across the boundary", filler + "\r\nnext\r\n"},
+        {"a 10 MB line", std::string(10 * 1024 * 1024, 'z')},
+    };
+    for (const auto& c : cases) EXPECT_EQ(file_lines(c.bytes), logical_lines(c.bytes)) << c.name;
+    // Spot checks that the two readings do what they should.
+    EXPECT_EQ(file_lines(filler + "\xC3\xA9t\xC3\xA9\n").back(), "\x82t\x82");
+    EXPECT_EQ(file_lines("caf\xC3\xA9\n" + filler + "na\xEFve\n").front(), "caf\xC3\xA9");
+    EXPECT_EQ(file_lines(filler + filler + "last\n\x1Anever\n").back(), "last");
+}
+
+TEST(DefinitionReader, DirectoryAndMissingFile) {
+    int error = 0;
+    TempDir dir;
+    DefinitionSource source;
+    EXPECT_FALSE(load_definition_source(source, dir.path, 78, &error));
+    EXPECT_EQ(error, EISDIR);
+    EXPECT_FALSE(load_definition_source(source, dir.file("none.def"), 78, &error));
+    EXPECT_EQ(error, ENOENT);
 }
 
 }  // namespace
