@@ -1,5 +1,6 @@
 #include "quiz/database.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,17 @@ void report_version() {
                   "NORV, and is not compatible with this version. You",
                   "must recompile the database to use it (all previous",
                   "versions are source-compatible)."});
+}
+
+// The path with the current directory in front when it is relative (the score record
+// and the saved quiz name the database by its full path).
+std::string absolute_path(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return path;
+    std::string dir = cwd;
+    if (dir.back() != '/') dir += '/';
+    return path.rfind("./", 0) == 0 ? dir + path.substr(2) : dir + path;
 }
 
 bool read_at(uint64_t offset, void* out, size_t size) {
@@ -179,7 +191,7 @@ bool open_database(const char* name_or_null, const char* extension, bool report,
 
     close_database();
     std::string found = find_existing_file(nv_name);
-    db.path = found.empty() ? nv_name : found;
+    db.path = absolute_path(found.empty() ? nv_name : found);
     struct stat st;
     db.fd = file_open_read(db.path);
     if (db.fd < 0 || fstat(db.fd, &st) != 0 || !S_ISREG(st.st_mode)) {

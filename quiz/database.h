@@ -93,7 +93,7 @@ int mode_lock();                   // 0 none, 1 Sequential, 2 Random
 uint32_t total_weight();
 void set_total_weight(uint32_t total);
 const char* score_file_name();     // "" = no score file
-const char* database_path();       // the file as opened, with its ".NV" extension
+const char* database_path();       // the file as opened (a full path), with ".NV"
 const char* database_title();      // "(undefined)" when the title is empty
 uint32_t source_line_count();
 int answer_length();               // 5-40

@@ -107,12 +107,16 @@ bool write_record_bytes(int fd, const std::string& bytes, int* error) {
         if (error) *error = errno;
         return false;
     }
-    if (size_t(n) != bytes.size()) {
-        // Cut the part that was written off again while it is still the end of the file,
-        // so that a record another program appended meanwhile is never touched.
+    // What was written is cut off again after a failure (the student is told to report
+    // the score by hand, so it must not count twice), but only while it is still the
+    // end of the file: a record another program appended meanwhile is never touched.
+    auto cut_back = [&]() {
         struct stat after;
         if (know_size && fstat(fd, &after) == 0 && after.st_size == before.st_size + n)
             file_ops.ftruncate(fd, before.st_size);
+    };
+    if (size_t(n) != bytes.size()) {
+        cut_back();
         if (error) *error = ENOSPC;
         return false;
     }
@@ -121,7 +125,9 @@ bool write_record_bytes(int fd, const std::string& bytes, int* error) {
         rc = file_ops.fsync(fd);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        if (error) *error = errno;
+        int saved = errno;
+        cut_back();
+        if (error) *error = saved;
         return false;
     }
     return true;
