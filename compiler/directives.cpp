@@ -271,7 +271,10 @@ bool compile_pass_one(Compiler& c) {
             c.block = Block::none;
             continue;
         }
-        int code = directive_code(line);
+        // Most lines are text: a directive has '=' second, or starts with white space.
+        int code = (line.size() >= 2 && (line[1] == '=' || is_def_space(static_cast<unsigned char>(line[0]))))
+                       ? directive_code(line)
+                       : 0;
         if (code != 0) {
             perform_directive(c, code);
             continue;

@@ -214,4 +214,21 @@ TEST(Questions, MoreThan32767Questions) {
     EXPECT_EQ(over.messages, (Messages{error_at(4 * 32767 + 1, "More than 32767 questions")}));
 }
 
+TEST(Questions, TrailingBlankLinesDroppedAcrossABufferFlush) {
+    // 3590 questions of 73 bytes fill the 256 KB write buffer up to 74 bytes; the
+    // next question's 500 trailing blank lines run past the flush.
+    const std::string line70(70, 'l');
+    std::string definition = repeat("Q=\n" + line70 + "\nA=\na\n", 3590);
+    definition += "Q=\nt\n" + repeat("\n", 500) + "A=\nanswer\nQ=\nlast\nA=\nz\n";
+    auto run = compile_text(definition);
+    ASSERT_TRUE(run.created);
+    ASSERT_EQ(run.db.index.size(), 3592u);
+    EXPECT_EQ(run.text(3590), (Lines{"t"}));
+    EXPECT_EQ(run.answers(3590), (Lines{"answer"}));
+    EXPECT_EQ(run.text(3591), (Lines{"last"}));
+    EXPECT_EQ(run.answers(3591), (Lines{"z"}));
+    EXPECT_EQ(run.db.index[3591].text_offset, run.db.index[3590].text_offset + 2 + 7);
+    EXPECT_EQ(run.text(3589), (Lines{line70}));
+}
+
 }  // namespace
