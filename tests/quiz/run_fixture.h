@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -111,7 +112,7 @@ inline std::string dump(const Snapshot& s) {
 }
 
 class QuizScreen : public ::testing::Test {
-protected:
+public:
     std::string dir;
     std::string old_cwd;
     std::vector<std::vector<std::string>> messages;
