@@ -122,7 +122,9 @@ TEST(Database, SampleLimitAndSubset) {
     bool varied = false;
     std::vector<bool> first;
     for (int trial = 0; trial < 20; ++trial) {
-        auto drawn = compile_text("L=\n2\nO=\n" + FOUR, CompileOptions{78, 19, std::rand});
+        CompileOptions varying;
+        varying.random = std::rand;
+        auto drawn = compile_text("L=\n2\nO=\n" + FOUR, varying);
         ASSERT_TRUE(drawn.created);
         EXPECT_EQ(count_in_subset(drawn), 2);
         EXPECT_EQ(drawn.db.header.flags & 0x10, 0x10);

@@ -31,7 +31,9 @@ TEST(Directives, TimeLimitParsing) {
         uint16_t value = 999;
         bool valid = parse_time_limit(text, &value);
         EXPECT_EQ(valid, seconds >= 0) << text;
-        if (valid) EXPECT_EQ(value, seconds) << text;
+        if (valid) {
+            EXPECT_EQ(value, seconds) << text;
+        }
     }
 }
 

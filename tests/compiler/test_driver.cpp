@@ -32,10 +32,6 @@ std::string fd_path(int fd) {
     return n > 0 ? std::string(target, size_t(n)) : std::string();
 }
 
-bool ends_with(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // Puts the real system calls back whatever a test replaced.
 struct FaultScope {
     FaultScope() { reset_file_ops(); }
@@ -193,8 +189,9 @@ TEST(Driver, FileFailuresLeaveNoPartialFiles) {
             // An error deletes the output; a partial database is never left under its name.
             EXPECT_EQ(dir.entries(), Names{"quiz.def"}) << c.name << " after " << after;
             // While the new database was being written the old one stayed whole.
-            if (std::string(c.name) == "disk full while writing the database")
+            if (std::string(c.name) == "disk full while writing the database") {
                 EXPECT_EQ(output_at_failure, OLD_DATABASE) << c.name << " after " << after;
+            }
         }
     }
 }
@@ -240,7 +237,9 @@ TEST(Driver, JunkInputNeverCrashesOrLeavesFiles) {
         auto run = compile_in(dir, junk);
         Names expected = run.created ? Names{"quiz.NV", "quiz.def"} : Names{"quiz.def"};
         EXPECT_EQ(run.entries_after, expected) << trial;
-        if (run.created) EXPECT_EQ(run.fault, DatabaseFault::none);
+        if (run.created) {
+            EXPECT_EQ(run.fault, DatabaseFault::none);
+        }
     }
     // One line of 10 MB is read as many comment lines.
     TempDir dir;

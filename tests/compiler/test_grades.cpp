@@ -53,7 +53,9 @@ TEST(Grades, GradeLines) {
     for (const auto& c : cases) {
         auto run = compile_text("G=\n" + c.line + "\n\n" + QUESTION);
         EXPECT_EQ(run.messages, c.messages) << c.line;
-        if (run.created) EXPECT_EQ(grades_of(run), c.grades) << c.line;
+        if (run.created) {
+            EXPECT_EQ(grades_of(run), c.grades) << c.line;
+        }
         bool has_error = false;
         for (const auto& m : c.messages) has_error |= m.is_error;
         EXPECT_EQ(run.created, !has_error) << c.line;
