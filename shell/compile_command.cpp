@@ -13,10 +13,7 @@
 #include "winlib/screen.h"
 
 #include "compiler/compile.h"
-#if __has_include("help/file_select.h")
 #include "help/file_select.h"
-#define NORV_HAVE_FILE_SELECT 1
-#endif
 
 namespace {
 
@@ -131,16 +128,9 @@ void close_results_window() {
 }
 
 bool choose_definition(std::string& path) {
-#ifdef NORV_HAVE_FILE_SELECT
-    char chosen[261] = "";
-    if (!select_file(chosen, "*.DEF", "Select File", main_window->height,
+    if (!select_file(path, "*.DEF", "Select File", main_window->height,
                      "~~Selecting a File to Compile"))
         return false;
-    path = chosen;
-#else
-    (void)path;
-    return false;
-#endif
     // The results window is there before the compile shows its first message.
     open_results_window();
     return true;

@@ -42,8 +42,3 @@ void update_menu_clock() {
 }
 
 void reset_menu_clock() { written = false; }
-
-int menu_clock_idle() {
-    update_menu_clock();
-    return 1;
-}

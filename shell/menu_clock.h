@@ -10,10 +10,5 @@ void update_menu_clock();
 // Forgets what was last written, so the next update_menu_clock writes the line anew.
 void reset_menu_clock();
 
-// The idle handler that keeps the status line going while a key is awaited; it never
-// ends the wait. The quiz clock's own idle handler takes its place while the quiz run
-// is part of the program (it calls update_menu_clock itself).
-int menu_clock_idle();
-
 // The status line for a selector and a time of day (seconds since midnight, local).
 void format_menu_clock(char* out, unsigned size, unsigned char selector, long seconds_of_day);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "quiz/completion.h"
 #include "shell/notes.h"
 #include "winlib/message.h"
 #include "winlib/screen.h"
@@ -31,7 +32,7 @@ void show_shell_message(const char* const* lines) {
 void leave_program(int status) {
     if (!leaving) {
         leaving = true;
-        // End a quiz in progress as ABORTED (end_quiz) -- wired with the quiz run.
+        end_quiz(TERMINATION_ABORTED);
         if (screen_started()) set_idle_handler(nullptr);
         if (menu_bar) destroy_menu_bar(menu_bar);
         menu_bar = nullptr;

@@ -4,6 +4,12 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "help/file_select.h"
+#include "quiz/completion.h"
+#include "quiz/database.h"
+#include "quiz/quiz_notify.h"
+#include "quiz/quiz_run.h"
+#include "quiz/status_panel.h"
 #include "shell/batch_compile.h"
 #ifdef NORV_HAVE_HELP
 #include "help/help.h"
@@ -12,7 +18,7 @@
 #include "shell/dispatch.h"
 #include "shell/menu_clock.h"
 #include "shell/menu_table.h"
-#include "shell/password_reset.h"
+#include "shell/password.h"
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "winlib/colors.h"
@@ -35,13 +41,20 @@ bool keys_can_come() { return have_terminal() || mem_console_pending() > 0; }
             dispatch_command(CMD_EXIT);
             leave_program(0);
         }
-        // While a quiz runs its steps supply the keys (quiz_step, with the quiz run).
-        KeyCode key = get_key_with_help("~~New User");
+        // While a quiz runs its steps supply the keys; -1 when it has just ended.
+        int key = database_is_open() ? quiz_step() : get_key_with_help("~~New User");
+        if (key < 0) continue;
         // A new selector from the Settings record counts from the next key on.
         menu_bar->selector_key = settings.menu_selector;
-        int command = run_menu_bar(key, menu_bar, "~~Using the Menu System");
+        int command = run_menu_bar(KeyCode(key), menu_bar, "~~Using the Menu System");
         if (command >= 0) dispatch_command(command);
     }
+}
+
+// The file selector of Open Database and Restore Database.
+bool choose_database(const char* pattern, const char* title, const char* help_topic,
+                     std::string& path) {
+    return select_file(path, pattern, title, main_window->height, help_topic);
 }
 
 }  // namespace
@@ -55,17 +68,15 @@ void run_program(int argc, char** argv) {
         std::exit(cl.exit_status);
     }
     batch_mode = cl.batch;
-    // The view choices go to the quiz run (set_initial_view(cl.order, cl.view)) when it
-    // joins the program.
+    set_initial_view(cl.order, cl.view);
 
     if (!batch_mode) {
         std::fprintf(stderr, "%s\n%s\nInitializing... Please Wait\n", title_line(), heading_line());
         std::fflush(stderr);
-        // The program data block is loaded here (load_program_block) with the
-        // password operations.
+        load_password_data();
     }
 
-    if (!cl.database_name.empty()) check_password_reset(cl.database_name.c_str());
+    if (!cl.database_name.empty()) password_reset_from_command_line(cl.database_name.c_str());
 
     if (!init_screen(25, 1)) {
         std::fputs("Unable to start the screen\n", stderr);
@@ -103,12 +114,18 @@ void run_program(int argc, char** argv) {
 
     if (batch_mode) leave_program(run_batch_compile(cl.batch_file) ? 0 : 1);
 
-    // Here come, as their parts join the program: the warning when whole-file locks
-    // are not available (share_is_loaded) and the database named on the command line
-    // (start_quiz with ".SAV" quietly, then ".NV").
+    // The warning when whole-file locks are not available (share_is_loaded) comes here
+    // with the score file's locking.
 
-    // The status line's clock while keys are awaited.
-    set_idle_handler(menu_clock_idle);
+    set_quiz_out_of_memory_handler(fail_out_of_memory);
+    set_database_file_selector(choose_database);
+    if (!cl.database_name.empty()) {
+        const char* name = cl.database_name.c_str();
+        if (!start_quiz(name, ".SAV", false)) start_quiz(name, ".NV", true);
+    }
+
+    // The quiz clock keeps the status line in the main window's border going.
+    set_idle_handler(clock_tick);
     update_menu_clock();
 
     main_loop();
