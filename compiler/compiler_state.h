@@ -53,7 +53,7 @@ struct Compiler {
     // Pass-1 state.
     DatabaseHeader header{};
     std::deque<QuestionIndexEntry> questions;   // grows without moving what it holds
-    std::vector<GradeEntry> grades;
+    std::vector<GradeEntry> grades;   // in definition order until pass 1 ends
     uint64_t total_weight = 0;
     uint16_t current_weight = 1;
     bool retain_next = true;
@@ -109,6 +109,8 @@ void end_of_questions(Compiler& c);
 // Grade table.
 void grade_table_line(Compiler& c);
 bool parse_grade_line(Compiler& c, const char* text, GradeEntry& entry);
+// Puts the grade list in its order: highest threshold first, ties as defined.
+void sort_grades(Compiler& c);
 
 // Pass 2: writes the database into c.output (not yet committed).
 bool compile_pass_two(Compiler& c);

@@ -294,6 +294,7 @@ bool compile_pass_one(Compiler& c) {
         }
     }
     end_of_questions(c);
+    sort_grades(c);
     c.header.source_line_count = c.source.line_number;
     return true;
 }

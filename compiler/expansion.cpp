@@ -22,14 +22,20 @@ void append_limited(Compiler& c, const char* p, size_t n, bool& warned) {
 }
 
 // Counts work against the bound of one source line's expansion.
+void expansion_too_large(Compiler& c) {
+    c.expansion_failed = true;
+    report_compile_message(
+        c, format_message("Macro expansion exceeds %d characters", long(MAX_EXPANSION)), true);
+}
+
 bool charge(Compiler& c, uint32_t amount) {
     if (c.expansion_failed) return false;
     c.expansion_used += amount;
     if (c.expansion_used > MAX_EXPANSION) {
-        c.expansion_failed = true;
-        report_compile_message(
-            c, format_message("Macro expansion exceeds %d characters", long(MAX_EXPANSION)),
-            true);
+        // Every macro being expanded is refused from now on without being tried again,
+        // so a runaway macro costs its bound once per compile, not once per use.
+        for (size_t m : c.guard) c.macros.macros[m].runaway = true;
+        expansion_too_large(c);
         return false;
     }
     return true;
@@ -106,6 +112,10 @@ int expand(Compiler& c, const char* text, size_t length) {
                                                   c.macros.macros[c.guard.front()].name.c_str()),
                                    true);
             continue;
+        }
+        if (c.macros.macros[macro].runaway) {
+            expansion_too_large(c);
+            break;
         }
         if (c.guard.size() >= MAX_MACRO_NESTING) {
             c.expansion_failed = true;

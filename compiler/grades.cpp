@@ -7,15 +7,6 @@
 
 namespace {
 
-void insert_grade(Compiler& c, const GradeEntry& entry) {
-    // In front of the first entry with a lower threshold: equal thresholds keep
-    // their definition order.
-    auto at = std::partition_point(c.grades.begin(), c.grades.end(), [&](const GradeEntry& g) {
-        return g.threshold >= entry.threshold;
-    });
-    c.grades.insert(at, entry);
-}
-
 bool starts_with_off(const char* p) {
     return fold_lower(static_cast<unsigned char>(p[0])) == 'o' &&
            fold_lower(static_cast<unsigned char>(p[1])) == 'f' &&
@@ -96,5 +87,11 @@ void grade_table_line(Compiler& c) {
         }
         return;
     }
-    insert_grade(c, entry);
+    c.grades.push_back(entry);
+}
+
+void sort_grades(Compiler& c) {
+    // Highest threshold first; equal thresholds keep their definition order.
+    std::stable_sort(c.grades.begin(), c.grades.end(),
+                     [](const GradeEntry& a, const GradeEntry& b) { return a.threshold > b.threshold; });
 }

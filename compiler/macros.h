@@ -10,6 +10,7 @@
 struct MacroDefinition {
     std::string name;
     std::vector<std::string> body;   // logical lines, stored unexpanded
+    bool runaway = false;            // its expansion once ran past the bound
 };
 
 struct MacroTable {

@@ -108,11 +108,15 @@ TEST(Macros, RunawayExpansionIsRefused) {
     for (int i = 0; i < 30; ++i)
         definition += "M=\nm" + std::to_string(i) + "\nm" + std::to_string(i + 1) + " m" +
                       std::to_string(i + 1) + "\n\n";
-    definition += "M=\nm30\nleaf\n\nQ=\nm0\nA=\nx\n";
+    definition += "M=\nm30\nleaf\n\nM=\nother\nm3\n\nQ=\nm0\nA=\nx\nH=\nm0\nother\n";
     auto run = compile_text(definition);
     EXPECT_FALSE(run.created);
-    EXPECT_EQ(run.messages, (Messages{error_at(126, "Macro expansion exceeds 65535 characters"),
-                                  warning_at(125, "Question exceeds 19 lines")}));
+    // A macro that ran away is refused at once at its next use, and so is one that
+    // uses it.
+    EXPECT_EQ(run.messages, (Messages{error_at(130, "Macro expansion exceeds 65535 characters"),
+                                  warning_at(129, "Question exceeds 19 lines"),
+                                  error_at(134, "Macro expansion exceeds 65535 characters"),
+                                  error_at(135, "Macro expansion exceeds 65535 characters")}));
 
     // Empty macros write nothing, but their expansions still count.
     std::string empty = "M=\ne30\n\n";
