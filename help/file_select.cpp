@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "winlib/colors.h"
+#include "winlib/platform/fileio.h"
 #include "winlib/message.h"
 #include "winlib/platform/cp437.h"
 #include "winlib/prompt.h"
@@ -318,6 +319,14 @@ bool select_file(std::string& result, const char* pattern, const char* title, in
     if (without_trailing_blanks(field) != offered) selector_directory = entry_path(field);
 
     std::string directory = stripped_directory(selector_directory);
+    // A directory named in another case ("quiz" for Quiz) is the one that exists.
+    if (!directory.empty() && !is_directory(directory)) {
+        std::string found = find_existing_file(directory);
+        if (!found.empty() && is_directory(found)) {
+            selector_directory = found + selector_directory.substr(directory.size());
+            directory = found;
+        }
+    }
     std::string path_pattern = directory + "/" + (pattern != nullptr ? pattern : "");
     int title_length = title != nullptr ? int(std::strlen(title)) : 0;
     int width = std::max(title_length + 6, 16);

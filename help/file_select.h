@@ -6,6 +6,9 @@
 // Wildcards: '*' any run of characters, '?' one character, letters without regard to
 // case; a pattern ending in ".*" also matches names without a dot ("*.*" is every file).
 //
+// The directory entered is taken by its exact name, else (when its last component
+// names an existing directory in another case) by that directory's own name.
+//
 // What the directory scan can end with:
 //   - the directory cannot be opened (it does not exist, is not a directory, or may not
 //     be read): "No such device or directory", no list;

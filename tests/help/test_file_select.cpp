@@ -136,11 +136,11 @@ TEST_F(FileSelect, PlainFilesSortedWithoutCaseAndTheDirectoryKept) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(text_of(list, 7 + i, 32, 15), expected[i]) << i;
     EXPECT_TRUE(run_has_attr(list, 7, 32, 15, current_colors.menu_bar));
 
-    // A new directory typed with a trailing '/': the path has one '/', and the next
-    // selection starts with the entry as typed.
+    // A new directory typed with a trailing '/' and in another case: the path has one
+    // '/' and the directory's own name, and the next selection starts with it.
     fs::create_directory(root + "/Quiz");
     touch(root + "/Quiz/DEMO1.DEF");
-    script({clear_and_type(root + "/Quiz/"), {KC_ENTER}});
+    script({clear_and_type(root + "/quiz/"), {KC_ENTER}});
     ASSERT_TRUE(select_file(result, "*.def", "Select File", 13, nullptr));
     EXPECT_EQ(result, root + "/Quiz/DEMO1.DEF");
     EXPECT_EQ(file_selector_directory(), root + "/Quiz/");
