@@ -431,7 +431,7 @@ int apply_mode_lock(int order) {
 ScoreFileModeChange score_file_mode_change(const std::string& score_file, bool scrambled) {
     if (score_file.empty()) return ScoreFileModeChange::none;
     std::string found = find_existing_file(score_file);
-    if (found.empty()) return ScoreFileModeChange::none;
+    if (found.empty() || !file_exists(found)) return ScoreFileModeChange::none;
     int fd = file_open_read(found);
     if (fd < 0) return ScoreFileModeChange::none;
     uint8_t first = 0;

@@ -251,7 +251,9 @@ bool open_score_file(const std::string& path, ScoreFile& file) {
     file.remote = score_file_is_remote(file.path);
     int fd;
     do {
-        fd = file_ops.open(file.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        // O_NONBLOCK: a name that is a FIFO fails at once instead of waiting forever.
+        fd = file_ops.open(file.path.c_str(),
+                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         report_unable(path);
