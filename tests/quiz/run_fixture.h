@@ -148,6 +148,13 @@ public:
         active()->help_screens.push_back(snapshot());
     }
 
+    // The console the screen runs on: the in-memory one unless a test says otherwise.
+    virtual void start_console() {
+        console_use(&memory_console);
+        mem_console_reset();
+        init_screen(25, 1);
+    }
+
     void SetUp() override {
         active() = this;
         char pattern[] = "/tmp/norv-run-XXXXXX";
@@ -156,10 +163,9 @@ public:
         old_cwd = std::filesystem::current_path().string();
         std::filesystem::current_path(dir);
 
-        console_use(&memory_console);
-        mem_console_reset();
         current_colors = DEFAULT_COLORS;
-        ASSERT_TRUE(init_screen(25, 1));
+        start_console();
+        ASSERT_TRUE(screen_started());
         set_frame_style(&FRAME_MIXED);
         dialog_flags = 0;
         break_flag = 0;
