@@ -6,7 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "compiler/compile.h"
+#include "quiz/database.h"
+#include "quiz/quiz_run.h"
+#include "shell/dispatch.h"
 #include "shell/menu_clock.h"
+#include "shell/password.h"
+#include "tests/shell/sandbox.h"
+#include "winlib/program_block.h"
 #include "shell/menu_table.h"
 #include "shell/program.h"
 #include "shell/settings.h"
@@ -138,6 +145,131 @@ TEST_F(ShellScreen, NewSelectorShownAtOnce) {
     settings.menu_selector = '*';
     update_menu_clock();  // within the same second
     EXPECT_NE(footer().find("'*' for Menus"), std::string::npos) << footer();
+}
+
+// ------------------------------------------------------------------ dispatch
+
+// The screens seen while a command waited for a key with nothing queued.
+std::vector<Screen>& waits() {
+    static std::vector<Screen> seen;
+    return seen;
+}
+int record_wait() {
+    waits().push_back(snapshot());
+    return 1;
+}
+
+bool shows(const Screen& s, const std::string& text) {
+    for (int r = 0; r < 25; ++r)
+        if (text_of(s, r, 0, 80).find(text) != std::string::npos) return true;
+    return false;
+}
+
+class Dispatch : public ShellScreen {
+protected:
+    void SetUp() override {
+        ShellScreen::SetUp();
+        sandbox_open(box);
+        // No NORV.DAT: no password guards the Utilities.
+        program_block_reset(box.root);
+        forget_password_data();
+        waits().clear();
+        set_idle_handler(record_wait);
+        mem_console_set_idle_rounds(1);
+    }
+    void TearDown() override {
+        close_database();
+        free_quiz_sets();
+        sandbox_close(box);
+        forget_password_data();
+        ShellScreen::TearDown();
+    }
+    // Compiles a definition in the sandbox and opens it as the quiz in progress.
+    void open_quiz(const std::string& definition) {
+        std::string def = box.work + "/quiz.def";
+        write_bytes(def, definition);
+        CompileContext context;
+        context.width = 78;
+        context.height = 16;
+        ASSERT_TRUE(compile_definition(def.c_str(), context));
+        ASSERT_TRUE(open_database((box.work + "/quiz").c_str(), ".NV", true, create_quiz_sets));
+        ASSERT_TRUE(quiz_in_progress());
+    }
+    // Runs the command with nothing queued: every wait for a key is recorded and ends
+    // with Esc.
+    void dispatch(int id) {
+        waits().clear();
+        mem_console_reset();
+        mem_console_set_idle_rounds(1);
+        dispatch_command(id);
+    }
+    Sandbox box;
+};
+
+constexpr const char* NOT_PERMITTED = "This command is not permitted while a quiz is in progress.";
+constexpr const char* NO_NAME_CHANGE = "You may not change your name while a quiz is in progress.";
+const char* const QUIZ = "N=\nTest\nQ=\nOne?\nA=\n1\nQ=\nTwo?\nA=\n2\n";
+
+// Shell To DOS and every Utilities item: the message box, and the command does not run
+// (every wait is the box's, the screen is as before).
+TEST_F(Dispatch, RefusedWhileAQuizIsInProgress) {
+    open_quiz(QUIZ);
+    Screen before = snapshot();
+    for (int id : {6, 14, 15, 16, 17, 18, 19}) {
+        SCOPED_TRACE("command " + std::to_string(id));
+        dispatch(id);
+        ASSERT_FALSE(waits().empty());
+        for (const Screen& s : waits()) EXPECT_TRUE(shows(s, NOT_PERMITTED));
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(quiz_in_progress());
+    }
+}
+
+TEST_F(Dispatch, OtherCommandsStillWorkDuringAQuiz) {
+    open_quiz(QUIZ);
+    dispatch(9);
+    EXPECT_EQ(quiz_run.order, ORDER_RANDOM);
+    dispatch(10);
+    EXPECT_EQ(quiz_run.view, VIEW_ALL);
+    for (const Screen& s : waits()) EXPECT_FALSE(shows(s, NOT_PERMITTED));
+    // Close Database ends the quiz (its final screen waits for a key).
+    dispatch(5);
+    EXPECT_FALSE(quiz_in_progress());
+    ASSERT_FALSE(waits().empty());
+    EXPECT_FALSE(shows(waits()[0], NOT_PERMITTED));
+    EXPECT_TRUE(shows(waits()[0], "ABORTED"));
+}
+
+TEST_F(Dispatch, WithoutAQuizTheUtilitiesRun) {
+    dispatch(15);
+    ASSERT_FALSE(waits().empty());
+    EXPECT_FALSE(shows(waits()[0], NOT_PERMITTED));
+    EXPECT_TRUE(shows(waits()[0], "Enter Directory Path"));
+}
+
+TEST_F(Dispatch, NameDuringAQuiz) {
+    struct Case {
+        const char* what;
+        std::string definition;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"no score file", QUIZ, false},
+        {"score file", std::string("F=\nQUIZ\n") + QUIZ, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open_quiz(c.definition);
+        dispatch(13);
+        ASSERT_FALSE(waits().empty());
+        EXPECT_EQ(shows(waits()[0], NO_NAME_CHANGE), c.refused);
+        EXPECT_EQ(shows(waits()[0], "Please Enter Your Name"), !c.refused);
+        close_database();
+    }
+    // No quiz: the name is asked even for a database with a score file.
+    dispatch(13);
+    ASSERT_FALSE(waits().empty());
+    EXPECT_TRUE(shows(waits()[0], "Please Enter Your Name"));
 }
 
 }  // namespace
