@@ -56,13 +56,18 @@ size_t macro_define(MacroTable& table, const std::string& name) {
     if (!known) {
         if ((index + 1) * 2 > table.slot_macro.size()) grow(table);
         insert_slot(table, name_hash(name.data(), name.size()), static_cast<uint32_t>(index));
-        table.name_lengths |= length_bit(name.size());
+        if (!name.empty())
+            table.first_char_lengths[fold_lower(static_cast<unsigned char>(name[0]))] |=
+                length_bit(name.size());
     }
     return index;
 }
 
 long macro_find(const MacroTable& table, const char* word, size_t length) {
-    if ((table.name_lengths & length_bit(length)) == 0) return -1;
+    if (length == 0 ||
+        (table.first_char_lengths[fold_lower(static_cast<unsigned char>(word[0]))] &
+         length_bit(length)) == 0)
+        return -1;
     uint32_t hash = name_hash(word, length);
     size_t mask = table.slot_macro.size() - 1;
     for (size_t i = hash & mask; table.slot_macro[i] != 0; i = (i + 1) & mask) {

@@ -17,7 +17,9 @@ struct MacroTable {
     std::vector<MacroDefinition> macros;   // in definition order
     std::vector<uint32_t> slot_macro;      // macro index + 1; 0 = empty slot
     std::vector<uint32_t> slot_hash;
-    uint64_t name_lengths = 0;             // bit n: some name has length n (63: 63 or more)
+    // A quick filter before the hash: for each first letter (case folded), bit n is
+    // set when a name of length n starts with it (bit 63: 63 or more).
+    uint64_t first_char_lengths[256] = {};
 };
 
 // Appends a macro and returns its index.
