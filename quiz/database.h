@@ -35,7 +35,8 @@ constexpr int TEXT_LINE_MAX = 192;
 // ------------------------------------------------------------------ open and close
 
 // Called with the question count before the question records are read; false abandons
-// the open with no further message (the run side's create_quiz_sets).
+// the open with no further message (the run side's create_quiz_sets). When the open
+// fails after the callback said yes, the caller frees what the callback made.
 using DatabaseCountCallback = bool (*)(int question_count);
 
 // The file chooser used when open_database gets no name: given the pattern ("*.NV" or

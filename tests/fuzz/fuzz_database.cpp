@@ -2,6 +2,7 @@
 // answer list and the subset, with the question store in memory or spilled.
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -38,8 +39,11 @@ const std::string& database_file() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = database_file();
-    std::string bytes(reinterpret_cast<const char*>(data), size);
-    if (!write_file_replace(path, bytes, nullptr)) return 0;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return 0;
+    bool written = file_write_all(fd, data, size);
+    ::close(fd);
+    if (!written) return 0;
     // Odd sizes keep only a few records in memory, so the rest go to the temporary file.
     store_set_memory_budget(size % 2 ? 3 * 58 : size_t(64) << 20);
     if (!open_database(path.c_str(), ".NV", true, nullptr)) return 0;
