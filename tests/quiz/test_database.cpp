@@ -1,12 +1,14 @@
 // The database loader: what it reads, what it refuses, the subset, the mode lock and
 // the score file's scrambling mode.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "hand_database.h"
 #include "quiz_fixture.h"
 #include "scores/score_key.h"
 #include "winlib/lists.h"
+#include "winlib/platform/fileio.h"
 
 using namespace quiztest;
 
@@ -297,11 +299,20 @@ TEST_F(DatabaseTest, MissingFilesAndTheCountCallback) {
     EXPECT_TRUE(messages().empty());
 }
 
+// The database is only read: a read-only file opens, and it is never opened for writing.
 TEST_F(DatabaseTest, ReadOnlyDatabaseOpens) {
     TempDir dir;
     std::string path = compile_quiz(dir, DEMO, "capitals.def");
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    static int write_opens;
+    write_opens = 0;
+    file_ops.open = [](const char* name, int flags, mode_t mode) {
+        if ((flags & O_ACCMODE) != O_RDONLY) ++write_opens;
+        return ::open(name, flags, mode);
+    };
     EXPECT_TRUE(open_database(path.c_str(), ".NV", true, nullptr));
+    reset_file_ops();
+    EXPECT_EQ(write_opens, 0);
 }
 
 struct SubsetSets {
