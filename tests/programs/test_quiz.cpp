@@ -1,0 +1,177 @@
+// A quiz as a student takes it in norv: definitions compiled with the batch compile,
+// then opened from the command line, answered in a terminal under tmux.
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/harness/tmux.h"
+
+namespace {
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool shows(const TmuxScreen& s, const std::string& text) {
+    for (const std::string& line : s.lines)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    size_t first = s.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : s.substr(first);
+}
+
+// The run's directories, a configuration of the default colours in its home (so no
+// directory prompt comes up), and the definitions compiled there by the batch compile
+// of this build's norv, as the installer's update script runs it.
+TmuxResult prepare_quizzes(TmuxRun& run, const std::vector<std::pair<std::string, std::string>>& definitions) {
+    if (TmuxResult r = tmux_prepare(run); !r) return r;
+    std::string config = tmux_home_path(run, ".config/norv");
+    std::filesystem::create_directories(config);
+    write_file(config + "/NORV.CFG", std::string("\x07\x70\x0f\x8f\x07", 5));
+    for (const auto& [name, text] : definitions) {
+        write_file(tmux_path(run, name + ".def"), text);
+        std::string command = "cd '" + run.work_dir + "' && HOME='" + run.home_dir +
+                              "' XDG_CONFIG_HOME='" + run.home_dir + "/.config' '" +
+                              tmux_norv_path() + "' '-}" + name + ".def' </dev/null >/dev/null 2>&1";
+        int status = std::system(command.c_str());
+        if (status != 0) return TmuxResult{false, "the batch compile of " + name + ".def failed"};
+        if (!std::filesystem::exists(tmux_path(run, name + ".NV")))
+            return TmuxResult{false, name + ".NV was not written"};
+    }
+    return TmuxResult{};
+}
+
+TmuxResult start_norv(TmuxRun& run, const std::vector<std::string>& args, bool shell_first = false) {
+    TmuxSpec spec;
+    spec.program = tmux_norv_path();
+    spec.args = args;
+    spec.shell_first = shell_first;
+    return tmux_start(run, spec);
+}
+
+// Types a text and Enter.
+TmuxResult enter(TmuxRun& run, const std::string& text) {
+    if (!text.empty())
+        if (TmuxResult r = tmux_type(run, text); !r) return r;
+    return tmux_send(run, {"Enter"});
+}
+
+// The score file's labelled value in its last record.
+std::string record_value(const std::string& file, const std::string& label) {
+    std::string text = read_file(file);
+    size_t at = text.rfind(label);
+    if (at == std::string::npos) return "";
+    size_t end = text.find('\r', at);
+    return trimmed(text.substr(at + 22, end - at - 22));
+}
+
+// Four questions: three of weight 1, the second with help text, and one of weight 0.
+const char* GEO =
+    "N=\nGeography\nF=\ngeo\nG=\n90 A\n60 B\n0 C\n"
+    "Q=\nWhat is the capital of France?\nA=\nParis\n"
+    "Q=\nWhich river flows through Vienna?\nA=\nDanube\n"
+    "H=\nThe Danube rises in the Black Forest\nand flows into the Black Sea.\n\n"
+    "Q=\nOn which continent is Chile?\nA=\nSouth America\n"
+    "W=\n0\nQ=\nAnything you like?\nA=\nyes\n";
+
+TEST(Quiz, AWholeQuizFromTheNamePromptToTheFinalScore) {
+    TMUX_REQUIRE();
+    TmuxRun run;
+    ASSERT_TRUE(prepare_quizzes(run, {{"geo", GEO}}));
+    ASSERT_TRUE(start_norv(run, {"geo"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Please Enter Your Name"));
+    ASSERT_TRUE(enter(run, "Ann Example"));
+
+    ASSERT_TRUE(tmux_wait_for_text(run, "What is the capital of France?"));
+    ASSERT_TRUE(tmux_wait_settled(run));
+    TmuxScreen s = tmux_capture(run);
+    SCOPED_TRACE(tmux_dump(s));
+    EXPECT_NE(s.lines[3].find(" Geography "), std::string::npos);
+    EXPECT_EQ(tmux_text_at(s, 5, 2, 30), "What is the capital of France?");
+    EXPECT_EQ(tmux_text_at(s, 18, 1, 14), " Your answer? ");
+    EXPECT_EQ(tmux_text_at(s, 18, 65, 13), " 33.33 points");
+    EXPECT_NE(s.lines[21].find(" Scoring "), std::string::npos);
+    EXPECT_EQ(tmux_text_at(s, 22, 3, 4), "Mode");
+    EXPECT_EQ(tmux_text_at(s, 23, 3, 10), "Sequential");
+    EXPECT_FALSE(shows(s, "Time Left"));
+    EXPECT_EQ(tmux_pc_attr(s.cells[23][3].attr), 0x0F);
+    EXPECT_TRUE(s.cursor_visible);
+    EXPECT_EQ(s.cursor_row, 18);
+    EXPECT_EQ(s.cursor_column, 15);
+
+    ASSERT_TRUE(enter(run, "paris"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Which river flows through Vienna?"));
+    ASSERT_TRUE(enter(run, "Rhine"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Incorrect. The correct answer is"));
+    ASSERT_TRUE(tmux_wait_settled(run));
+    s = tmux_capture(run);
+    EXPECT_EQ(trimmed(tmux_text_at(s, 15, 15, 50)), "Danube") << tmux_dump(s);
+    EXPECT_EQ(tmux_text_at(s, 17, 16, 48), " Press F1 for information │ Any key to Continue ");
+    EXPECT_EQ(tmux_pc_attr(s.cells[17][20].attr), 0x8F);
+    ASSERT_TRUE(tmux_send(run, {"F1"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "The Danube rises in the Black Forest"));
+    ASSERT_TRUE(tmux_wait_settled(run));
+    s = tmux_capture(run);
+    EXPECT_EQ(tmux_text_at(s, 6, 1, 36), "The Danube rises in the Black Forest") << tmux_dump(s);
+    EXPECT_EQ(tmux_text_at(s, 7, 1, 29), "and flows into the Black Sea.");
+    EXPECT_EQ(trimmed(tmux_text_at(s, 5, 1, 78)), "Danube");
+    EXPECT_EQ(trimmed(tmux_text_at(s, 19, 1, 78)), "Press any key to continue");
+    ASSERT_TRUE(tmux_send(run, {"Space"}));
+
+    ASSERT_TRUE(tmux_wait_for_text(run, "On which continent is Chile?"));
+    ASSERT_TRUE(enter(run, "south   america"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Anything you like?"));
+    ASSERT_TRUE(tmux_wait_settled(run));
+    s = tmux_capture(run);
+    EXPECT_EQ(tmux_text_at(s, 18, 65, 14), " No points    ") << tmux_dump(s);
+    EXPECT_EQ(trimmed(tmux_text_at(s, 23, 30, 8)), "3");   // Answered
+    EXPECT_EQ(trimmed(tmux_text_at(s, 23, 40, 7)), "2");   // Correct
+    EXPECT_EQ(trimmed(tmux_text_at(s, 23, 49, 7)), "66.67%");
+    EXPECT_EQ(trimmed(tmux_text_at(s, 23, 58, 5)), "B");
+    ASSERT_TRUE(enter(run, "yes"));
+
+    ASSERT_TRUE(tmux_wait_for_text(run, "Reason for termination: Completed"));
+    ASSERT_TRUE(tmux_wait_settled(run));
+    s = tmux_capture(run);
+    SCOPED_TRACE(tmux_dump(s));
+    EXPECT_EQ(trimmed(s.lines[9].substr(3, 76 * 1)), "Ann Example");
+    EXPECT_NE(s.lines[10].find("Your final score is 66.67% and your grade is B"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(s.lines[11], std::regex("Elapsed time 00:00:[0-5][0-9]")));
+    EXPECT_NE(s.lines[18].find(" Press any key to continue "), std::string::npos);
+    EXPECT_FALSE(shows(s, "Saving Score File"));
+
+    ASSERT_TRUE(tmux_send(run, {"Space"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "No Database"));
+    ASSERT_TRUE(tmux_wait_settled(run));
+    s = tmux_capture(run);
+    EXPECT_FALSE(shows(s, "Scoring"));
+    std::string scores = tmux_path(run, "geo.SCR");
+    EXPECT_EQ(record_value(scores, "Student Name:"), "Ann Example");
+    EXPECT_EQ(record_value(scores, "Final Score:"), "66.67%");
+    EXPECT_EQ(record_value(scores, "Grade:"), "B");
+    EXPECT_EQ(record_value(scores, "Termination:"), "Completed");
+
+    ASSERT_TRUE(tmux_send(run, {"C-c"}));
+    ASSERT_TRUE(tmux_wait_exit(run));
+    EXPECT_EQ(run.exit_status, 0);
+}
+
+}  // namespace
