@@ -1,6 +1,7 @@
 // The compile driver: chooses the file names, runs pass 1 and pass 2, keeps the
 // error count and decides whether the database is kept.
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "compiler/compiler_state.h"
@@ -92,8 +93,14 @@ void report_file_error(Compiler& c, const char* text, const std::string& path) {
     ++c.error_count;
 }
 
-void report_progress(Compiler& c, int pass, uint32_t number) {
-    if (c.context->progress != nullptr) c.context->progress("Compiling", pass, "Line", long(number));
+void report_progress(Compiler& c, int pass, uint32_t number, bool first) {
+    if (c.context->progress == nullptr) return;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    int64_t now_ns = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    if (!first && now_ns < c.progress_due_ns) return;
+    c.progress_due_ns = now_ns + int64_t(c.context->progress_interval_ms) * 1000000;
+    c.context->progress("Compiling", pass, "Line", long(number));
 }
 
 bool compile_definition(const char* path_or_null, CompileContext& context) {
@@ -126,7 +133,7 @@ bool compile_definition(const char* path_or_null, CompileContext& context) {
     } else if (!text_file_create(c.text, c.temp_path)) {
         report_file_error(c, "Cannot create temporary file", c.temp_path);
     } else {
-        report_progress(c, 1, 1);
+        report_progress(c, 1, 1, true);
         ok = compile_pass_one(c);
         close_definition_source(c.source);
         if (c.source.read_error != 0) {
@@ -137,7 +144,7 @@ bool compile_definition(const char* path_or_null, CompileContext& context) {
             report_file_error(c, "Cannot write to temporary file (disk full?)", c.temp_path);
             ok = false;
         }
-        report_progress(c, 2, 1);
+        report_progress(c, 2, 1, true);
         if (ok) ok = compile_pass_two(c);
         text_file_discard(c.text);
         close_progress(c);

@@ -48,8 +48,11 @@ struct CompileContext {
     int height = 19;    // the main window's interior height (H)
     bool batch = true;  // shows no message box at all
 
-    // The shell's show_progress; called with a null title to close the box.
+    // The shell's show_progress; called with a null title to close the box. Between
+    // the first call of each pass and the close it is called at line numbers that
+    // are multiples of 25, at most once per progress_interval_ms.
     void (*progress)(const char* title, int pass, const char* label, long number) = nullptr;
+    int progress_interval_ms = 30;
     // A message box of count lines (interactive only).
     void (*message)(const char* const* lines, int count) = nullptr;
     // Interactive file choice when no name is given: fills path and returns true, or

@@ -69,7 +69,7 @@ struct Compiler {
     bool answer_limit_reported = false;
     bool question_limit_reported = false;
     bool grade_limit_reported = false;
-    uint32_t progress_line = 0;   // line number of the last progress call
+    int64_t progress_due_ns = 0;  // monotonic time before which progress is not shown
 
     // Pass 2.
     ReplaceFile output;
@@ -82,7 +82,9 @@ void report_compile_message_at(Compiler& c, const std::string& text, bool is_err
                                uint32_t line);
 // A file failure: the text and the path in a two-line box unless in batch mode; counted.
 void report_file_error(Compiler& c, const char* text, const std::string& path);
-void report_progress(Compiler& c, int pass, uint32_t number);
+// Shows the pass and line number (the first call of a pass always, later ones at
+// most once per progress interval).
+void report_progress(Compiler& c, int pass, uint32_t number, bool first = false);
 std::string format_message(const char* format, long value);
 std::string format_message(const char* format, const char* value);
 

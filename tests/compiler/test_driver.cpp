@@ -352,6 +352,7 @@ TEST(Driver, BatchShowsNoBoxButProgress) {
     context.message = record_box;
     context.show_results = record_results;
     context.progress = record_progress;
+    context.progress_interval_ms = 0;   // every multiple of 25
     EXPECT_FALSE(compile_definition(dir.file("quiz.def").c_str(), context));
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(reports.empty());
@@ -360,6 +361,13 @@ TEST(Driver, BatchShowsNoBoxButProgress) {
                                         "Compiling 1 Line 50", "Compiling 1 Line 75",
                                         "Compiling 2 Line 1", "Compiling 2 Line 25", "close"}));
     EXPECT_EQ(dir.entries(), Names{"quiz.def"});
+
+    // With the default interval a quick compile shows the start of each pass.
+    progress_calls.clear();
+    context.progress_interval_ms = 60000;
+    EXPECT_FALSE(compile_definition(dir.file("quiz.def").c_str(), context));
+    EXPECT_EQ(progress_calls,
+              (std::vector<std::string>{"Compiling 1 Line 1", "Compiling 2 Line 1", "close"}));
 }
 
 }  // namespace
