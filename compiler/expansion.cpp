@@ -21,13 +21,13 @@ void append_limited(Compiler& c, const char* p, size_t n, bool& warned) {
     }
 }
 
-// Counts work against the bound of one source line's expansion.
 void expansion_too_large(Compiler& c) {
     c.expansion_failed = true;
     report_compile_message(
         c, format_message("Macro expansion exceeds %d characters", long(MAX_EXPANSION)), true);
 }
 
+// Counts work against the bound of one source line's expansion.
 bool charge(Compiler& c, uint32_t amount) {
     if (c.expansion_failed) return false;
     c.expansion_used += amount;
