@@ -115,8 +115,10 @@ int next_question() {
 
 bool show_question(int q) {
     if (!load_answer_list(q, &quiz_run.answers)) return false;
+    // A question of no text lines (Q= directly followed by A=) is asked with an empty
+    // window; only one whose text cannot be read is skipped.
     int n = seek_question_text(q);
-    if (n <= 0) return false;
+    if (n < 0) return false;
     Window* w = main_window;
     clear_window(w);
     int shown = w != nullptr ? std::min(n, int(w->height) - 3) : 0;

@@ -251,6 +251,19 @@ TEST_F(Flow, TheModeLockOverridesTheMenuAndTheCommandLine) {
     EXPECT_EQ(quiz_run.order, ORDER_SEQUENTIAL);
 }
 
+TEST_F(Flow, AQuestionWithoutTextIsStillAsked) {
+    // Q= followed directly by A= compiles to a question of no text lines: it is offered
+    // with an empty main window rather than skipped for ever (the quiz would never end,
+    // and each step would come back at once without waiting for a key).
+    ASSERT_TRUE(start("Q=\nA=\nyes\nQ=\nSecond\nA=\nyes\n"));
+    probe_waits();
+    EXPECT_EQ(answer("yes"), KC_ENTER);
+    EXPECT_EQ(answered_count(), 1);
+    EXPECT_EQ(quiz_step(), KC_ESC);
+    EXPECT_EQ(question_on_screen(), "Second");
+    EXPECT_EQ(waits.size(), 1u) << "the answer field waited for a key";
+}
+
 TEST_F(Flow, TheMenuSelectorLeavesTheQuestionUnanswered) {
     ASSERT_TRUE(start(numbered_quiz(3)));
     type("answer 1/");
