@@ -35,6 +35,7 @@ TEST(QuizTimer, TheTimeLimitEndsTheQuizWhileTheStudentTypes) {
     EXPECT_TRUE(std::regex_match(tmux_text_at(s, 23, 3, 8), std::regex("00:00:0[45]")))
         << tmux_text_at(s, 23, 3, 8);
 
+    long cpu_before = tmux_cpu_ms(run);
     ASSERT_TRUE(tmux_type(run, "2"));   // right, but Enter never comes
     ASSERT_TRUE(tmux_wait_for(
         run, [](const TmuxScreen& t) { return std::regex_match(tmux_text_at(t, 23, 3, 8), std::regex("00:00:0[1-3]")); },
@@ -43,6 +44,9 @@ TEST(QuizTimer, TheTimeLimitEndsTheQuizWhileTheStudentTypes) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     EXPECT_GT(seconds, 3.5);
     EXPECT_LT(seconds, 8.0);
+    // The clock runs in the key wait's idle calls: a few a second, no busy waiting.
+    long cpu = tmux_cpu_ms(run) - cpu_before;
+    EXPECT_LT(cpu, 250) << "CPU time while the clock counted down: " << cpu << " ms";
     ASSERT_TRUE(tmux_wait_settled(run));
     s = tmux_capture(run);
     EXPECT_TRUE(shows(s, "Elapsed time 00:00:05")) << tmux_dump(s);
