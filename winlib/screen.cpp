@@ -80,17 +80,19 @@ bool in_grid(int row, int column) {
     return row >= 0 && row < int(screen_rows) && column >= 0 && column < int(screen_columns);
 }
 
-// The grid changed. While busy, this presents now and then so that output
-// shows, but never more often than about 30 times a second.
+// Called just before the grid or the cursor changes. While busy, this presents
+// now and then so that output shows, but never more often than about 30 times a
+// second. It shows the grid as it stands before the change: after a stretch of
+// work that is the last drawing, whole, not the first piece of the next one.
 void touched() {
     ScreenState& s = st();
     long long now = coarse_now_ms();
-    if (!s.dirty) {
-        s.dirty = true;
-        s.dirty_since_ms = now;
-        return;
+    if (s.dirty) {
+        if (!s.started || now - s.dirty_since_ms < PRESENT_GAP_MS) return;
+        present_screen();
     }
-    if (s.started && now - s.dirty_since_ms >= PRESENT_GAP_MS) present_screen();
+    s.dirty = true;
+    s.dirty_since_ms = now;
 }
 
 // The clipping rule of rectangle copies. Negative positions count as beyond the
@@ -238,15 +240,13 @@ void set_cursor(int row, int column) {
         hide_cursor();
         return;
     }
-    ScreenState& s = st();
-    s.cursor = {row, column, false};
     touched();
+    st().cursor = {row, column, false};
 }
 
 void hide_cursor() {
-    ScreenState& s = st();
-    s.cursor = {int(screen_rows), int(screen_columns), true};
     touched();
+    st().cursor = {int(screen_rows), int(screen_columns), true};
 }
 
 void get_cursor(int* row, int* column) {
@@ -256,16 +256,16 @@ void get_cursor(int* row, int* column) {
 }
 
 void set_insert_cursor(int on) {
-    st().insert_shape = on != 0;
     touched();
+    st().insert_shape = on != 0;
 }
 
 // ---------------------------------------------------------------- cells
 
 void put_cell(uint16_t cell, int row, int column) {
     if (!in_grid(row, column)) return;
-    st().grid[size_t(row) * screen_columns + size_t(column)] = cell;
     touched();
+    st().grid[size_t(row) * screen_columns + size_t(column)] = cell;
 }
 
 void put_cells(uint8_t ch, uint8_t attr, int row, int column, int count) {
@@ -275,15 +275,15 @@ void put_cells(uint8_t ch, uint8_t attr, int row, int column, int count) {
     size_t end = start + size_t(count);
     if (end > s.grid.size()) end = s.grid.size();
     uint16_t cell = make_cell(ch, attr);
-    for (size_t i = start; i < end; ++i) s.grid[i] = cell;
     touched();
+    for (size_t i = start; i < end; ++i) s.grid[i] = cell;
 }
 
 void clear_screen(uint8_t attr) {
     ScreenState& s = st();
     uint16_t cell = make_cell(' ', attr);
-    for (uint16_t& c : s.grid) c = cell;
     touched();
+    for (uint16_t& c : s.grid) c = cell;
 }
 
 uint16_t screen_cell(int row, int column) {
@@ -302,11 +302,11 @@ void copy_from_screen(int row, int column, int width, int height, uint16_t* out)
 
 void copy_to_screen(int row, int column, int width, int height, const uint16_t* in) {
     if (in == nullptr || !clip_rect(&row, &column, &width, &height)) return;
+    touched();
     ScreenState& s = st();
     for (int r = 0; r < height; ++r)
         std::memcpy(&s.grid[size_t(row + r) * screen_columns + size_t(column)],
                     in + size_t(r) * size_t(width), size_t(width) * sizeof(uint16_t));
-    touched();
 }
 
 SavedArea* save_screen_area(int row, int column, int width, int height) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "winlib/colors.h"
@@ -330,6 +332,44 @@ TEST_F(Screen, BusyOutputPresentsAboutThirtyTimesASecond) {
     EXPECT_GT(writes, 10000);
     EXPECT_GE(presents, 3) << "a busy program must still show its progress";
     EXPECT_LE(presents, 14) << "at most about 30 a second";
+}
+
+// The characters of a row of the last image presented.
+std::string presented_text(int row, int column, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        s += char(cell_char(recorded.cells[size_t(row * 80 + column + i)]));
+    return s;
+}
+
+TEST_F(Screen, BusyProgramShowsItsLastDrawingWhole) {
+    // A progress box as a compile keeps it: both lines drawn, a stretch of work
+    // without output, then the box cleared and both lines drawn anew. What the
+    // terminal shows in between must be a whole drawing, never a half-cleared box.
+    shutdown_screen();
+    console_use(&recording_console);
+    ASSERT_TRUE(init_screen(25, 1));
+    Window* box = open_window(0, 10, 20, 30, 2, 0x07, 0x07);
+    ASSERT_NE(box, nullptr);
+    present_screen();
+    recorded = Recorded{};
+
+    const char* lines[][2] = {{"Compiling... please wait", "Pass 1, Line 25"},
+                              {"Compiling... please wait", "Pass 1, Line 50"},
+                              {"Compiling... please wait", "Pass 2, Line 25"}};
+    for (int update = 0; update < 3; ++update) {
+        clear_window(box);
+        window_print_centered(box, 0, lines[update][0]);
+        window_print_centered(box, 1, lines[update][1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the work
+        if (update == 0) continue;
+        ASSERT_GE(recorded.presents, 1) << "update " << update;
+        EXPECT_EQ(presented_text(11, 24, 24), lines[update - 1][0]) << "update " << update;
+        EXPECT_EQ(presented_text(12, 28, 15), lines[update - 1][1]) << "update " << update;
+    }
+    close_window(box);
+    shutdown_screen();
+    console_use(&memory_console);
 }
 
 TEST_F(Screen, WaitTicksSleeps) {
