@@ -127,6 +127,10 @@ constexpr short PC_TO_CURSES[8] = {
 
 short pair_for(short fg, short bg) {
     TerminalConsole& t = term();
+    // Pair 0 is painted white on black (default colours are never switched on), so
+    // that combination needs no pair of its own: the 64 combinations of an
+    // eight-colour terminal then fit its 63 free pairs.
+    if (fg == COLOR_WHITE && bg == COLOR_BLACK) return 0;
     int index = bg * 16 + fg;
     if (t.pair_of[index] != 0) return t.pair_of[index];
     if (t.next_pair >= COLOR_PAIRS || t.next_pair > 32767) return 0;
