@@ -202,6 +202,8 @@ void recolor_window(Window* w, const ColorSet* from, const ColorSet* to) {
         int row = w->row + i;
         for (int done = 0; done < ow; done += CHUNK) {
             int part = ow - done < CHUNK ? ow - done : CHUNK;
+            // Cells off the screen are not read (nor written back): keep them defined.
+            for (int k = 0; k < part; ++k) buffer[k] = 0;
             read_row(row, w->column + done, buffer, part);
             for (int k = 0; k < part; ++k)
                 buffer[k] = make_cell(cell_char(buffer[k]),

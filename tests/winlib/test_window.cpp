@@ -411,6 +411,26 @@ TEST_F(WindowTest, RecolorGoesFromOldestToNewest) {
     close_window(a);
 }
 
+TEST_F(WindowTest, RecolorOfAWindowPastTheScreenEdges) {
+    Screen before = snapshot();
+    Window* w = open_window(0, 20, 60, 30, 8, 0x07, 0x07);  // rows 20-29, columns 60-91
+    ASSERT_NE(w, nullptr);
+    ColorSet changed = DEFAULT_COLORS;
+    changed.interior = 0x1E;
+    recolor_windows(&DEFAULT_COLORS, &changed);
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+            bool inside = r >= 20 && c >= 60;
+            uint16_t cell = screen_cell(r, c);
+            if (inside)
+                EXPECT_EQ(cell_attr(cell), 0x1E) << r << "," << c;
+            else
+                EXPECT_EQ(cell, before[r * 80 + c]) << r << "," << c;
+        }
+    close_window(w);
+    EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(WindowTest, FrameStyleNumbers) {
     struct Case {
         int number;
