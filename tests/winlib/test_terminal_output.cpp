@@ -336,9 +336,13 @@ TEST(TerminalSuspend, CtrlZStopsAndRedrawsOnReturn) {
     Pty pty;
     ASSERT_TRUE(pty.open_pair(25, 80));
     use_pty(pty);
+    int status = 0;
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // Only the test holds the master side: when the test ends, the terminal goes
+        // away for the child too, and the child ends instead of waiting forever.
+        ::close(pty.master);
         setpgid(0, 0);  // a process group of its own, so that a stop is never discarded
         console_use(&terminal_console);
         if (!init_screen(25, 1)) _exit(3);
@@ -353,9 +357,13 @@ TEST(TerminalSuspend, CtrlZStopsAndRedrawsOnReturn) {
     }
     pty.start_reading();
     std::string before = pty.settle();
-    ASSERT_NE(before.find('W'), std::string::npos);
+    for (int i = 0; i < 10 && before.find('W') == std::string::npos; ++i) before = pty.settle();
+    if (before.find('W') == std::string::npos) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the program did not draw its screen";
+    }
     pty.type("\x1a");
-    int status = 0;
     pid_t got = 0;
     for (int i = 0; i < 250 && got == 0; ++i) {
         got = waitpid(child, &status, WUNTRACED | WNOHANG);
