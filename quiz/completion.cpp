@@ -180,6 +180,7 @@ bool end_quiz(int reason) {
         head.count = uint16_t(question_count());
         head.excluded = quiz_run.excluded_count;
         if (!save_quiz(head, current_sets())) return false;
+        // No final score stops the clock here; the next quiz must start one of its own.
         quiz_clock(CLOCK_STOP, 0);
     } else {
         if (!database_is_open()) return false;

@@ -179,6 +179,19 @@ TEST_F(End, SaveAndRestoreGoOnAtTheSavedQuestion) {
     EXPECT_STREQ(store_get_answer(1), "answer 2 typed");
 }
 
+TEST_F(End, AQuizStartedAfterASaveHasAClockOfItsOwn) {
+    ASSERT_TRUE(start(numbered_quiz(2)));
+    fake_time() += 500;
+    EXPECT_TRUE(end_quiz(TERMINATION_SAVED));
+    EXPECT_FALSE(quiz_clock_state.running);
+    fake_time() += 100;
+    compile(numbered_quiz(3), "other");
+    ASSERT_TRUE(start_quiz(path("other").c_str(), ".NV", true));
+    EXPECT_EQ(quiz_start_time(), fake_time());
+    EXPECT_EQ(clock_tick(), 1);
+    EXPECT_EQ(quiz_clock_state.elapsed, 0u);
+}
+
 TEST_F(End, RestoreWithoutASavedQuizFails) {
     compile(numbered_quiz(2));
     EXPECT_FALSE(start_quiz(path("quiz").c_str(), ".SAV", true));
