@@ -102,4 +102,32 @@ TEST(Quiz, AWholeQuizFromTheNamePromptToTheFinalScore) {
     EXPECT_EQ(run.exit_status, 0);
 }
 
+TEST(Quiz, TheBuiltDemonstrationQuiz) {
+    TMUX_REQUIRE();
+    std::string demo = std::string(NORV_DIST_DIR) + "/DEMO1.NV";
+    ASSERT_TRUE(std::filesystem::exists(demo)) << "the build writes " << demo;
+    TmuxRun run;
+    ASSERT_TRUE(prepare_quizzes(run, {}));
+    std::filesystem::copy_file(demo, tmux_path(run, "DEMO1.NV"));
+    ASSERT_TRUE(start_norv(run, {"DEMO1"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Please Enter Your Name"));
+    ASSERT_TRUE(enter(run, "Demo Student"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Which planet of our solar system is the largest?"));
+    EXPECT_TRUE(shows(tmux_capture(run), " A Tour of Curious Facts "));
+    ASSERT_TRUE(enter(run, "Saturn"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Incorrect. The correct answer is"));
+    ASSERT_TRUE(tmux_send(run, {"F1"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Jupiter is more than twice as massive as all the other"));
+    ASSERT_TRUE(tmux_send(run, {"Space"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "What is the chemical symbol of gold?"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "(Spelling counts, but capital letters do not.)"));
+    ASSERT_TRUE(enter(run, "au"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "How many legs does a spider have?"));
+    ASSERT_TRUE(tmux_send(run, {"C-c"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Reason for termination: ABORTED"));
+    ASSERT_TRUE(tmux_send(run, {"Space"}));
+    ASSERT_TRUE(tmux_wait_exit(run));
+    EXPECT_EQ(record_value(tmux_path(run, "DEMO1.SCR"), "Points Awarded:"), "1");
+}
+
 }  // namespace
