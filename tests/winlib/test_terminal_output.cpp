@@ -239,6 +239,17 @@ TEST_F(Terminal, WaitingWithAnIdleHandlerSleeps) {
     EXPECT_LT(cpu, 30.0) << "waiting must not spin";
 }
 
+// The message box's loop that throws away keys typed before it appeared; gives up
+// after a thousand keys, so a fault shows as a failure rather than a hang.
+int discard_waiting_keys() {
+    int discarded = 0;
+    while (key_pressed() && discarded < 1000) {
+        read_key();
+        ++discarded;
+    }
+    return discarded;
+}
+
 TEST_F(Terminal, TerminationSignalEndsABlockingWait) {
     std::thread killer([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -254,6 +265,7 @@ TEST_F(Terminal, TerminationSignalEndsABlockingWait) {
     // From now on nothing blocks.
     EXPECT_EQ(get_key(), KC_ESC);
     EXPECT_EQ(read_key(), KC_ESC);
+    EXPECT_EQ(discard_waiting_keys(), 0) << "no key is waiting: a discarding loop must end";
     terminate_flag = 0;
 }
 
@@ -273,6 +285,7 @@ TEST_F(Terminal, EndOfInputActsLikeTermination) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(terminate_flag, 1);
     EXPECT_EQ(break_flag, 1);
+    EXPECT_EQ(discard_waiting_keys(), 0) << "no key is waiting: a discarding loop must end";
 }
 
 TEST_F(Terminal, SmallTerminalShowsANoticeAndResizeRedraws) {

@@ -483,13 +483,18 @@ void term_present(const ConsoleImage& image) {
     if (apply_cursor(false) || changed) update_terminal();
 }
 
+// After a termination (or once the terminal is gone) no key is waiting and every
+// wait for one ends at once with Esc, as on the in-memory console without keys: a
+// loop that throws away waiting keys ends, and nothing waits.
+int key_after_termination(int timeout_ms) { return timeout_ms == 0 ? -1 : KC_ESC; }
+
 int term_next_key(int timeout_ms) {
     TerminalConsole& t = term();
-    if (!t.running) return terminate_flag ? KC_ESC : -1;
+    if (!t.running) return terminate_flag ? key_after_termination(timeout_ms) : -1;
     long long deadline = timeout_ms >= 0 ? now_ms() + timeout_ms : -1;
     for (;;) {
         handle_flags();
-        if (terminate_flag) return KC_ESC;
+        if (terminate_flag) return key_after_termination(timeout_ms);
         KeyCode key;
         while (keydecode_next(&t.decoder, &key)) {
             if (key == CTRL_Z) {
