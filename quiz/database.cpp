@@ -98,7 +98,9 @@ struct EntryCheck {
 bool check_entry(const QuestionIndexEntry& e, void* user) {
     EntryCheck& c = *static_cast<EntryCheck*>(user);
     uint64_t text = e.text_offset;
-    bool fits = text >= c.text_area_start && text <= c.file_size &&
+    // The compiler never writes a question without accepted answers; one in a file is
+    // damage (it could never be answered, and the run would pass over it for ever).
+    bool fits = e.answer_count > 0 && text >= c.text_area_start && text <= c.file_size &&
                 text + e.answer_offset <= c.file_size &&
                 (e.help_line_count == 0 || text + e.help_offset <= c.file_size);
     if (!fits) {

@@ -186,6 +186,11 @@ TEST_F(DatabaseTest, RefusesBadFiles) {
         put32(b, at, v);
         return b;
     };
+    auto with8 = [&](size_t at, uint8_t v) {
+        std::string b = good;
+        b[at] = char(v);
+        return b;
+    };
     const size_t first_entry = AT_GRADES + 2 * GRADE_ENTRY_SIZE;
     std::vector<Case> cases = {
         {"version 529", with16(AT_VERSION, 529), DatabaseOpenResult::bad_version},
@@ -214,6 +219,9 @@ TEST_F(DatabaseTest, RefusesBadFiles) {
         {"time limit 40000", with16(AT_TIME_LIMIT, 40000), DatabaseOpenResult::damaged},
         {"mode lock 3", with16(AT_MODE_LOCK, 3), DatabaseOpenResult::damaged},
         {"total weight not the sum", with32(AT_TOTAL_WEIGHT, 5), DatabaseOpenResult::damaged},
+        // A question without accepted answers could never be answered: the run would skip
+        // it for ever.
+        {"no accepted answers", with8(first_entry + 5, 0), DatabaseOpenResult::damaged},
     };
     const int descriptors = open_descriptors();
     for (const Case& c : cases) {
