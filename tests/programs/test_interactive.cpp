@@ -444,6 +444,63 @@ TEST_F(CompileQuiz, CancelChangesNothing) {
     EXPECT_TRUE(exit_norv(run));
 }
 
+// ------------------------------------------------------------------ a quiz
+
+// A database named on the command line: the quiz starts with the name prompt, the main
+// loop takes its keys from the quiz, Utilities are refused, and Ctrl-C ends the quiz
+// as ABORTED with its score record before the program ends.
+TEST(Interactive, QuizFromTheCommandLineEndsAbortedOnBreak) {
+    TMUX_REQUIRE();
+    TmuxRun run;
+    ASSERT_TRUE(tmux_prepare(run));
+    write_file(tmux_path(run, "mini.def"),
+               "N=\nMini\nF=\nMINI\nQ=\nCapital of France?\nA=\nParis\nQ=\nTwo and two?\nA=\n4\n");
+    {
+        // Compiled with the batch option of the same program.
+        TmuxRun batch;
+        TmuxSpec spec;
+        spec.program = tmux_norv_path();
+        spec.args = {"-}" + tmux_path(run, "mini")};
+        ASSERT_TRUE(tmux_start(batch, spec));
+        ASSERT_TRUE(tmux_wait_exit(batch));
+        ASSERT_EQ(batch.exit_status, 0);
+    }
+    std::string dir = tmux_home_path(run, ".config/norv");
+    fs::create_directories(dir);
+    write_file(dir + "/NORV.CFG", std::string("\x07\x70\x0f\x8f\x07", 5));
+    TmuxSpec spec;
+    spec.program = tmux_norv_path();
+    spec.args = {tmux_path(run, "mini")};
+    spec.shell_first = true;
+    ASSERT_TRUE(tmux_start(run, spec));
+    ASSERT_TRUE(wait_for_screen(run, "Please Enter Your Name"));
+    ASSERT_TRUE(tmux_type(run, "Ann Lee"));
+    ASSERT_TRUE(press(run, {"Enter"}));
+    ASSERT_TRUE(wait_for_screen(run, "Capital of France?"));
+    EXPECT_NE(tmux_capture(run).lines[3].find(" Mini "), std::string::npos);
+    ASSERT_TRUE(tmux_type(run, "Paris"));
+    ASSERT_TRUE(press(run, {"Enter"}));
+    ASSERT_TRUE(wait_for_screen(run, "Two and two?"));
+
+    ASSERT_TRUE(press(run, {"Alt+U", "C"}));
+    ASSERT_TRUE(wait_for_screen(run, "This command is not permitted while a quiz is in progress."));
+    ASSERT_TRUE(press(run, {"Enter"}));
+    ASSERT_TRUE(tmux_wait_for(
+        run, [](const TmuxScreen& s) { return !has_text(s, "not permitted"); }, "the box closed"));
+    EXPECT_FALSE(has_text(tmux_capture(run), "Enter Directory Path"));
+
+    ASSERT_TRUE(press(run, {"C-c"}));
+    ASSERT_TRUE(wait_for_screen(run, "Reason for termination: ABORTED"));
+    ASSERT_TRUE(press(run, {"Enter"}));
+    ASSERT_TRUE(tmux_wait_exit(run));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(tmux_shell_restored(run));
+    std::string record = read_file(tmux_path(run, "MINI.SCR"));
+    EXPECT_NE(record.find("Ann Lee"), std::string::npos) << record;
+    EXPECT_NE(record.find("ABORTED"), std::string::npos) << record;
+    EXPECT_NE(record.find("50.00%"), std::string::npos) << record;
+}
+
 // ------------------------------------------------------------------ Shell To DOS
 
 TEST(Interactive, ShellToDos) {
