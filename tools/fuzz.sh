@@ -15,15 +15,15 @@ for target in build-fuzz/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
     corpus=build-fuzz/corpus/$name
-    mkdir -p "$corpus"
+    mkdir -p "$corpus" build-fuzz/artifacts
     seeds=tests/fuzz/seeds/${name#fuzz_}
     echo "fuzz: $name for ${seconds}s"
     if [ -d "$seeds" ]; then
         "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-            "$corpus" "$seeds" >"$corpus.log" 2>&1 || { status=1; tail -60 "$corpus.log"; }
+            -artifact_prefix=build-fuzz/artifacts/"$name"- "$corpus" "$seeds" >"$corpus.log" 2>&1 || { status=1; tail -60 "$corpus.log"; }
     else
         "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-            "$corpus" >"$corpus.log" 2>&1 || { status=1; tail -60 "$corpus.log"; }
+            -artifact_prefix=build-fuzz/artifacts/"$name"- "$corpus" >"$corpus.log" 2>&1 || { status=1; tail -60 "$corpus.log"; }
     fi
 done
 exit $status
