@@ -9,6 +9,7 @@
 
 #include "winlib/colors.h"
 #include "winlib/help_key.h"
+#include "winlib/platform/signals.h"
 
 namespace {
 
@@ -205,7 +206,9 @@ int ask_yes_no(const char* const* lines, int default_answer, const char* title,
                              answer ? current_colors.menu_bar : current_colors.interior);
         window_print_at_attr(box, button_row, h * 2 + 5, " NO ",
                              answer ? current_colors.interior : current_colors.menu_bar);
-        if (!have_terminal() && !key_pressed()) {
+        // Nobody can answer: no terminal and nothing queued, or the program is being
+        // ended (every key now reads as Esc, which this box ignores).
+        if ((!have_terminal() && !key_pressed()) || terminate_flag) {
             answer = 0;
             break;
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/winlib/ui_probe.h"
+#include "winlib/platform/signals.h"
 
 namespace {
 
@@ -235,6 +236,18 @@ TEST_F(PromptTest, YesNoKeys) {
         EXPECT_EQ(mem_console_pending(), c.left_over);
         EXPECT_EQ(dialog_flags & DLG_PROMPT, 0);
     }
+}
+
+// Once the program is being ended every key reads as Esc, which the box ignores: it
+// must answer NO at once instead of reading Esc for ever.
+TEST_F(PromptTest, YesNoWhileTheProgramIsEndedAnswersNoAtOnce) {
+    const char* lines[] = {"Overwrite?", nullptr};
+    push({KC_ESC, KC_ESC, KC_ESC, KC_ESC, KC_ENTER});
+    terminate_flag = 1;
+    int answer = ask_yes_no(lines, 1, nullptr, nullptr);
+    terminate_flag = 0;
+    EXPECT_EQ(answer, 0);   // reading on would have reached Enter and the default YES
+    EXPECT_EQ(dialog_flags & DLG_PROMPT, 0);
 }
 
 TEST_F(PromptTest, YesNoTooWideForTheScreenGivesTheDefault) {
