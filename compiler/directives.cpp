@@ -267,7 +267,8 @@ bool compile_pass_one(Compiler& c) {
     while (read_definition_line(c.source)) {
         if (c.source.line_number % 25 == 0) report_progress(c, 1, c.source.line_number);
         const std::string& line = c.source.line;
-        if ((c.block == Block::answer_list || c.block == Block::help_text) && line.empty()) {
+        // Blank, not merely empty: a line cut at W after its tabs may hold only blanks.
+        if ((c.block == Block::answer_list || c.block == Block::help_text) && is_blank_text(line)) {
             c.block = Block::none;
             continue;
         }

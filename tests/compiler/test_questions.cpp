@@ -231,4 +231,16 @@ TEST(Questions, TrailingBlankLinesDroppedAcrossABufferFlush) {
     EXPECT_EQ(run.text(3589), (Lines{line70}));
 }
 
+TEST(Questions, LineBlankOnlyAfterItsTabsEndsAnswersAndHelp) {
+    // Ten tabs reach column 80 and the line is cut at W = 78: the x never gets in and
+    // the logical line holds 78 blanks, a blank line like any other.
+    const std::string blank_after_tabs = std::string(10, '\t') + "x\n";
+    auto run = compile_text("Q=\nq\nA=\na\n" + blank_after_tabs + "comment\nH=\nhelp\n" +
+                            blank_after_tabs + "comment\n");
+    EXPECT_TRUE(run.messages.empty()) << run.messages.size();
+    ASSERT_TRUE(run.created);
+    EXPECT_EQ(run.answers(0), (Lines{"a"}));
+    EXPECT_EQ(run.help(0), (Lines{"help"}));
+}
+
 }  // namespace
