@@ -191,17 +191,35 @@ bool load_definition_source(DefinitionSource& source, const std::string& path, i
         return false;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (fstat(fd, &st) != 0) {
+        *error = errno;
         file_close(fd);
-        if (*error != EISDIR) {
-            // Not a plain file (a pipe, a device): read it whole.
-            std::string bytes;
-            if (!read_whole_file(path, bytes, error)) return false;
-            set_definition_text(source, std::move(bytes), width);
-            return true;
-        }
         return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        *error = EISDIR;
+        file_close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // Not a plain file (a pipe, a device): read it whole through the descriptor
+        // already open; a pipe opened again would wait for a writer that never comes.
+        std::string bytes;
+        for (;;) {
+            size_t old = bytes.size();
+            bytes.resize(old + PIECE);
+            ssize_t n = file_read_some(fd, &bytes[old], PIECE);
+            if (n < 0) {
+                *error = errno != 0 ? errno : EIO;
+                file_close(fd);
+                return false;
+            }
+            bytes.resize(old + static_cast<size_t>(n));
+            if (static_cast<size_t>(n) < PIECE) break;
+        }
+        file_close(fd);
+        set_definition_text(source, std::move(bytes), width);
+        return true;
     }
     source.fd = fd;
     source.input_done = false;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <thread>
+#include <atomic>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,6 +207,37 @@ TEST(Driver, TemporaryFileIsNotFollowedThroughALink) {
     EXPECT_FALSE(run.created);
     EXPECT_EQ(run.messages, (Messages{file_error("Cannot create temporary file")}));
     EXPECT_EQ(read_bytes(dir.file("victim")), "keep me");
+}
+
+TEST(Driver, DefinitionFromANamedPipe) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("quiz.def").c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        int fd = ::open(dir.file("quiz.def").c_str(), O_WRONLY);   // waits for the reader
+        if (fd >= 0) {
+            EXPECT_EQ(::write(fd, GOOD.data(), GOOD.size()), ssize_t(GOOD.size()));
+            ::close(fd);
+        }
+        // A compile that opened the pipe a second time would wait there for ever:
+        // let it go on (to an empty text) so that the test fails instead of hanging.
+        while (!done) {
+            int again = ::open(dir.file("quiz.def").c_str(), O_WRONLY | O_NONBLOCK);
+            if (again >= 0) ::close(again);
+            usleep(20000);
+        }
+    });
+    std::vector<CollectedMessage> messages;
+    CompileContext context;
+    context.collect = collect_into;
+    context.collect_user = &messages;
+    bool created = compile_definition(dir.file("quiz.def").c_str(), context);
+    done = true;
+    writer.join();
+    EXPECT_TRUE(created);
+    EXPECT_TRUE(messages.empty()) << messages.size();
+    EXPECT_EQ(context.results.title, "Good");
+    EXPECT_EQ(dir.entries(), (Names{"quiz.NV", "quiz.def"}));
 }
 
 TEST(Driver, NoQuestionsDefined) {
