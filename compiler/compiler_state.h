@@ -45,6 +45,7 @@ struct Compiler {
     // Macros and their expansion.
     MacroTable macros;
     std::vector<size_t> guard;    // macros being expanded, outermost first
+    std::vector<uint32_t> guard_used;   // expansion_used when each of them started
     std::string out_line;         // the output line being assembled; its size is the column
     std::string scratch;          // an accepted-answer line being normalised
     uint32_t expansion_used = 0;  // of MAX_EXPANSION, for the current source line

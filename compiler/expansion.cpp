@@ -32,13 +32,26 @@ bool charge(Compiler& c, uint32_t amount) {
     if (c.expansion_failed) return false;
     c.expansion_used += amount;
     if (c.expansion_used > MAX_EXPANSION) {
-        // Every macro being expanded is refused from now on without being tried again,
-        // so a runaway macro costs its bound once per compile, not once per use.
-        for (size_t m : c.guard) c.macros.macros[m].runaway = true;
+        // Each macro being expanded has cost at least what it used since it started
+        // (see cannot_fit). A small macro that was merely inside the runaway one when
+        // the bound was reached stays usable.
+        for (size_t i = 0; i < c.guard.size(); ++i) {
+            uint32_t& floor = c.macros.macros[c.guard[i]].cost_floor;
+            floor = std::max(floor, c.expansion_used - c.guard_used[i]);
+        }
         expansion_too_large(c);
         return false;
     }
     return true;
+}
+
+// A macro known to cost more than the rest of the bound, or on its own about the
+// whole bound (less one body line for each macro that may have been around it), is
+// refused without being tried again: a runaway macro costs its bound once per
+// compile, not once per use.
+bool cannot_fit(const Compiler& c, const MacroDefinition& macro) {
+    return uint64_t(c.expansion_used) + macro.cost_floor > MAX_EXPANSION ||
+           uint64_t(macro.cost_floor) + MAX_MACRO_NESTING > MAX_EXPANSION;
 }
 
 void write_line(Compiler& c, const char* text, size_t length) {
@@ -113,7 +126,7 @@ int expand(Compiler& c, const char* text, size_t length) {
                                    true);
             continue;
         }
-        if (c.macros.macros[macro].runaway) {
+        if (cannot_fit(c, c.macros.macros[macro])) {
             expansion_too_large(c);
             break;
         }
@@ -125,10 +138,12 @@ int expand(Compiler& c, const char* text, size_t length) {
             break;
         }
         c.guard.push_back(macro);
+        c.guard_used.push_back(c.expansion_used);
         const std::vector<std::string>& body = c.macros.macros[macro].body;
         for (size_t k = 0; k < body.size() && charge(c, 1); ++k)
             count += expand(c, body[k].data(), body[k].size());
         c.guard.pop_back();
+        c.guard_used.pop_back();
         expanded = true;
         after_macro = true;
     }
@@ -148,6 +163,7 @@ int expand(Compiler& c, const char* text, size_t length) {
 
 int expand_and_write(Compiler& c, const char* text, size_t length) {
     c.guard.clear();
+    c.guard_used.clear();
     c.out_line.clear();
     c.expansion_used = 0;
     c.expansion_failed = false;

@@ -10,7 +10,8 @@
 struct MacroDefinition {
     std::string name;
     std::vector<std::string> body;   // logical lines, stored unexpanded
-    bool runaway = false;            // its expansion once ran past the bound
+    // The least its expansion is known to cost: set by a use that ran past the bound.
+    uint32_t cost_floor = 0;
 };
 
 struct MacroTable {

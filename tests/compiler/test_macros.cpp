@@ -118,6 +118,21 @@ TEST(Macros, RunawayExpansionIsRefused) {
                                   error_at(134, "Macro expansion exceeds 65535 characters"),
                                   error_at(135, "Macro expansion exceeds 65535 characters")}));
 
+    // Only the macros whose own expansion ran past the bound are refused later: the
+    // small ones that were being expanded inside the runaway one when it stopped are
+    // still written wherever they are used alone.
+    std::string tree;
+    for (int i = 0; i < 30; ++i)
+        tree += "M=\nm" + std::to_string(i) + "\nm" + std::to_string(i + 1) + " m" +
+                std::to_string(i + 1) + "\n\n";
+    tree += "M=\nm30\nleaf\n\n";   // 124 lines
+    auto small = compile_text(tree + "Q=\nm0\nA=\nx\nQ=\nm29\nA=\ny\nQ=\nm20\nA=\nz\nQ=\nm16\nA=\nw\n");
+    Messages errors;
+    for (const auto& m : small.messages)
+        if (m.is_error) errors.push_back(m);
+    EXPECT_EQ(errors, (Messages{error_at(126, "Macro expansion exceeds 65535 characters"),
+                                error_at(138, "Macro expansion exceeds 65535 characters")}));
+
     // Empty macros write nothing, but their expansions still count.
     std::string empty = "M=\ne30\n\n";
     for (int i = 29; i >= 0; --i) {
