@@ -14,6 +14,7 @@
 #include "winlib/file_search.h"
 #include "winlib/help_key.h"
 #include "winlib/message.h"
+#include "winlib/platform/cp437.h"
 #include "winlib/platform/fileio.h"
 #include "winlib/prompt.h"
 #include "winlib/screen.h"
@@ -605,6 +606,22 @@ int ask_help_directory() {
     return key;
 }
 
+// The directory typed at the prompt as a path of the file system, read the way the file
+// selector reads its directory: the screen's text in the file names' encoding, and a
+// leading "~" for the home directory.
+std::string directory_path(const char* entry) {
+    std::string path = text_for_file(entry);
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/' && !path.empty() && path[0] == '~' &&
+        (path.size() == 1 || path[1] == '/')) {
+        std::string h = home;
+        while (h.size() > 1 && h.back() == '/') h.pop_back();
+        path = (h == "/" ? "" : h) + path.substr(1);
+        if (path.empty()) path = "/";
+    }
+    return path;
+}
+
 // Loads the index from the open file; reports a damaged file or lack of memory.
 int finish_open(int fd, int max_height, bool report) {
     help.fd = fd;
@@ -675,7 +692,8 @@ int open_help_search(const char* program_name, int max_height, bool allow_prompt
             help.line[length] = '/';
             help.line[length + 1] = 0;
         }
-        fd = open_file_on_path((std::string(help.line) + name).c_str(), "rb", SHARE_DENY_WRITE);
+        fd = open_file_on_path(join_path(directory_path(help.line), name).c_str(), "rb",
+                               SHARE_DENY_WRITE);
         if (fd >= 0) help.path = file_search_last_path();
     }
     return finish_open(fd, max_height, true);

@@ -502,15 +502,17 @@ TEST(HelpProgram, QuizRunShowsItsTopicsAndCarriesOn) {
 const char* const HELP_PROMPT = "Cannot find help file. Enter directory containing help file.";
 
 // norv copied into <run>/bin without NORV.HLP, with a PATH that does not lead to the
-// build's package directory; the help file itself in <run>/hlp under the given name.
-TmuxResult start_without_help_file(TmuxRun& run, const char* help_name = "NORV.HLP") {
+// build's package directory; the help file itself in <run>/<help_dir> under the given
+// name.
+TmuxResult start_without_help_file(TmuxRun& run, const std::string& help_dir = "hlp",
+                                   const char* help_name = "NORV.HLP") {
     if (TmuxResult r = prepare_run(run); !r) return r;
     std::error_code ec;
     fs::create_directories(run.dir + "/bin", ec);
-    fs::create_directories(run.dir + "/hlp", ec);
+    fs::create_directories(run.dir + "/" + help_dir, ec);
     fs::copy_file(tmux_norv_path(), run.dir + "/bin/norv", fs::copy_options::overwrite_existing, ec);
     if (ec) return TmuxResult{false, "cannot copy norv: " + ec.message()};
-    fs::copy_file(std::string(NORV_DIST_DIR) + "/NORV.HLP", run.dir + "/hlp/" + help_name,
+    fs::copy_file(std::string(NORV_DIST_DIR) + "/NORV.HLP", run.dir + "/" + help_dir + "/" + help_name,
                   fs::copy_options::overwrite_existing, ec);
     if (ec) return TmuxResult{false, "cannot copy NORV.HLP: " + ec.message()};
     TmuxSpec spec;
@@ -532,18 +534,23 @@ TEST(HelpProgram, DirectoryPromptFindsTheHelpFile) {
     struct Case {
         const char* what;
         std::string entry;       // typed into the prompt; "@" stands for <run>
-        const char* help_name;   // the help file's name in <run>/hlp
+        std::string help_dir;    // where the help file is, below <run>
+        const char* help_name;   // its name there
     };
     const Case cases[] = {
-        {"plain", "@/hlp", "NORV.HLP"},
-        {"trailing slash", "@/hlp/", "NORV.HLP"},
-        {"relative to the current directory", "../hlp", "NORV.HLP"},
-        {"file name in another case", "@/hlp", "norv.hlp"},
+        {"plain", "@/hlp", "hlp", "NORV.HLP"},
+        {"trailing slash", "@/hlp/", "hlp", "NORV.HLP"},
+        {"relative to the current directory", "../hlp", "hlp", "NORV.HLP"},
+        {"file name in another case", "@/hlp", "hlp", "norv.hlp"},
+        // As the file selector takes a directory: "~" is the home directory, and a
+        // name outside ASCII is typed as the screen shows it.
+        {"in the home directory", "~/hlp/", "home/hlp", "NORV.HLP"},
+        {"a directory name outside ASCII", "@/Hilfe für norv", "Hilfe für norv", "NORV.HLP"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TmuxRun run;
-        ASSERT_TRUE(start_without_help_file(run, c.help_name));
+        ASSERT_TRUE(start_without_help_file(run, c.help_dir, c.help_name));
         TmuxScreen s = tmux_capture(run);
         // Centred: a 64-column, 1-row interior at row (25 - 3) / 2, column (80 - 66) / 2,
         // empty, with the cursor at its start.
