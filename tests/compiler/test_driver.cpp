@@ -214,16 +214,20 @@ TEST(Driver, DefinitionFromANamedPipe) {
     ASSERT_EQ(mkfifo(dir.file("quiz.def").c_str(), 0600), 0);
     std::atomic<bool> done{false};
     std::thread writer([&] {
-        int fd = ::open(dir.file("quiz.def").c_str(), O_WRONLY);   // waits for the reader
-        if (fd >= 0) {
-            EXPECT_EQ(::write(fd, GOOD.data(), GOOD.size()), ssize_t(GOOD.size()));
-            ::close(fd);
-        }
-        // A compile that opened the pipe a second time would wait there for ever:
-        // let it go on (to an empty text) so that the test fails instead of hanging.
+        // The definition goes in once the compile has the pipe open for reading. A
+        // compile that opened the pipe a second time would wait there for ever: the
+        // later openings let it go on (to an empty text), so the test fails instead
+        // of hanging.
+        bool written = false;
         while (!done) {
-            int again = ::open(dir.file("quiz.def").c_str(), O_WRONLY | O_NONBLOCK);
-            if (again >= 0) ::close(again);
+            int fd = ::open(dir.file("quiz.def").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                if (!written) {
+                    EXPECT_EQ(::write(fd, GOOD.data(), GOOD.size()), ssize_t(GOOD.size()));
+                    written = true;
+                }
+                ::close(fd);
+            }
             usleep(20000);
         }
     });
