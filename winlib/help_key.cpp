@@ -14,6 +14,8 @@ KeyCode get_key_with_help(const char* topic) {
             get_cursor(&row, &column);
             help_viewer(topic);
             set_cursor(row, column);
+            // Ctrl-C inside help closed it: the caller sees the break at once.
+            if (break_flag) return KC_CTRL_C;
         }
     }
 }

@@ -314,9 +314,7 @@ TEST(HelpProgram, MenuKeepsItsHighlightAcrossHelp) {
 
 // Ctrl-C while help is shown ends norv like Ctrl-C anywhere else, without waiting for
 // another key.
-// Disabled: get_key_with_help reads on after the help window closed on the break, so
-// norv waits for one more key before it ends.
-TEST(HelpProgram, DISABLED_CtrlCInHelpEndsTheProgram) {
+TEST(HelpProgram, CtrlCInHelpEndsTheProgram) {
     TMUX_REQUIRE();
     TmuxRun run;
     ASSERT_TRUE(start_norv(run));
