@@ -6,12 +6,16 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "winlib/platform/fileio.h"
@@ -280,6 +284,19 @@ TEST_F(ProgramBlock, UnreadableFileIsToldApartFromAMissingOne) {
     EXPECT_EQ(program_block_state(), BLOCK_UNREADABLE);
     EXPECT_EQ(program_file_path(), own() + "/NORV.DAT");   // the search ends there
     EXPECT_TRUE(program_block_hashes().password.empty());
+}
+
+// A pipe under the name (planted where the search looks) is no file to read: the load
+// does not wait for a writer that never comes.
+TEST_F(ProgramBlock, PipeUnderTheNameIsNotWaitedFor) {
+    const std::string fifo = own() + "/NORV.DAT";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto load = std::async(std::launch::async, [] { return load_program_block(nullptr, 0); });
+    bool finished = load.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!finished) close(open(fifo.c_str(), O_RDWR));   // lets a waiting open go on
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(load.get(), 0);
+    EXPECT_EQ(program_block_state(), BLOCK_UNREADABLE);
 }
 
 }  // namespace
