@@ -77,3 +77,33 @@ echo "  with $macros macros defined: $macro_ms ms = $(ratio "$macro_ms" "$plain_
      "without (target at most 1.5)"
 echo "32767 questions, $(wc -c <"$work/full.def") bytes, database written: cp $full_cp_ms ms," \
      "compile $full_ms ms = $(ratio "$full_ms" "$full_cp_ms") x cp"
+
+# The same compile with a terminal: the main window and the progress box are drawn
+# (run in a detached tmux session of 80 x 25, standard input and output the terminal).
+if [ "$driver" = "$build/dist/norv" ] && command -v tmux >/dev/null 2>&1; then
+    sock=norv-bench-$$
+    cat >"$work/tty.sh" <<SCRIPT
+#!/bin/sh
+best=
+for run in 1 2 3 4 5; do
+    s=\$(date +%s%N)
+    "$driver" "-}$work/full.def" 2>/dev/null
+    e=\$(date +%s%N)
+    t=\$((e - s))
+    if [ -z "\$best" ] || [ "\$t" -lt "\$best" ]; then best=\$t; fi
+done
+echo \$((best / 1000000)) >"$work/tty.ms.part" && mv "$work/tty.ms.part" "$work/tty.ms"
+SCRIPT
+    TERM=xterm-256color tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 "sh $work/tty.sh"
+    waited=0
+    while [ ! -f "$work/tty.ms" ] && [ "$waited" -lt 240 ]; do sleep 0.5; waited=$((waited + 1)); done
+    tmux -L "$sock" kill-server 2>/dev/null || true
+    if [ -f "$work/tty.ms" ]; then
+        tty_ms=$(cat "$work/tty.ms")
+        [ "$tty_ms" -gt 0 ] || tty_ms=1
+        echo "  the same under a terminal (tmux): $tty_ms ms = $(ratio "$tty_ms" "$full_ms") x" \
+             "without one (target at most 1.5)"
+    else
+        echo "  the same under a terminal: no result (tmux run did not finish)" >&2
+    fi
+fi
