@@ -115,7 +115,12 @@ bool restore_quiz_bytes(std::string_view bytes, SavedQuiz& head, const QuizSets&
     const int count = question_count();
     if (h.version != SAVED_QUIZ_VERSION || h.count != count) return false;
     if ((h.order != 1 && h.order != 2) || (h.view != 0 && h.view != 1)) return false;
-    if (h.current < 0 || h.current > count || h.excluded > count) return false;
+    if (h.current < 0 || h.current > count) return false;
+    // The questions left out are those of the database's subset: Q - sample_limit, or
+    // none. A quiz saved from another compile of the database (another sample limit)
+    // would count open questions that are not there, and the random choice of the next
+    // unanswered question would draw for ever.
+    if (h.excluded != (sample_limit() > 0 ? count - sample_limit() : 0)) return false;
     if (h.points > h.total_weight) return false;
     for (BitSet* set : {sets.closed_set, sets.answered_set, sets.correct_set})
         if (set == nullptr || bitset_size(set) != count) return false;

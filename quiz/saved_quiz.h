@@ -74,8 +74,9 @@ bool save_quiz(const SavedQuiz& head, const QuizSets& sets);
 // side for the open database, question_count bits each; cleared and filled here) and
 // the stored answers. Refused (false, nothing changed) when the file is shorter than
 // its head, its version is not 530, its count differs from the database's question
-// count, a field is out of range (order, view, current, excluded, points) or the file
-// ends inside the rows or the answers. The caller shows the message.
+// count, a field is out of range (order, view, current, points), the excluded count is
+// not the database's (Q - sample_limit, or 0 without a subset) or the file ends inside
+// the rows or the answers. The caller shows the message.
 bool restore_quiz_bytes(std::string_view bytes, SavedQuiz& head, const QuizSets& sets);
 // Reads the saved quiz of the open database (saved_quiz_path) and restores it; on
 // success the file is removed (a saved quiz is used once). Shows "Restoring Database...

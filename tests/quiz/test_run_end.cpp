@@ -192,6 +192,27 @@ TEST_F(End, AQuizStartedAfterASaveHasAClockOfItsOwn) {
     EXPECT_EQ(quiz_clock_state.elapsed, 0u);
 }
 
+TEST_F(End, RestoreRefusesAQuizSavedFromAnotherSubsetOfTheDatabase) {
+    // Saved while two of four questions were presented, one of them answered; the
+    // database is then recompiled to present all four. Taken as it is, the saved books
+    // would count two questions as open where only one is, and the random draw for the
+    // next unanswered question would never end.
+    set_initial_view(ORDER_RANDOM, VIEW_UNANSWERED);
+    ASSERT_TRUE(start(numbered_quiz(4, "L=\n2\n")));
+    quiz_step();
+    quiz_run.current = int16_t(quiz_run.current - 1);
+    std::string q = question_on_screen();
+    ASSERT_EQ(answer("answer " + q.substr(9)), KC_ENTER);
+    ASSERT_EQ(answered_count(), 1);
+    ASSERT_TRUE(end_quiz(TERMINATION_SAVED));
+
+    compile(numbered_quiz(4));
+    EXPECT_FALSE(start_quiz(path("quiz").c_str(), ".SAV", true));
+    EXPECT_FALSE(database_is_open());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0][0], "This database was saved with a previous version of");
+}
+
 TEST_F(End, RestoreWithoutASavedQuizFails) {
     compile(numbered_quiz(2));
     EXPECT_FALSE(start_quiz(path("quiz").c_str(), ".SAV", true));

@@ -207,6 +207,9 @@ TEST_F(SavedQuizTest, RefusesForeignAndDamagedFiles) {
         {"current past the end", with(92, std::string("\x04\x00", 2))},
         {"current negative", with(92, std::string("\xff\xff", 2))},
         {"excluded past the count", with(104, std::string("\x04\x00", 2))},
+        // This database presents every question: a saved quiz that left one out was
+        // drawn from another compile of it.
+        {"excluded without a subset", with(104, std::string("\x01\x00", 2))},
         {"points over the total", with(98, std::string("\x04\x00\x00\x00", 4))},
         {"cut in the rows", good.substr(0, 106 + 7)},
         {"cut in the answers", good.substr(0, good.size() - 1)},
