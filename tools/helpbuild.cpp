@@ -72,8 +72,8 @@ void error_at(Builder& b, int line, const std::string& text) {
 std::string topic_label(const Topic& t) { return "topic \"" + t.shown_name + "\""; }
 
 // UTF-8 to code page 437; false (with the offending character in *bad) when the set lacks
-// a character.
-bool to_cp437(const std::string& utf8, std::string* out, char32_t* bad) {
+// a character. Tabs are kept only when allowed (text lines expand them afterwards).
+bool to_cp437(const std::string& utf8, std::string* out, char32_t* bad, bool allow_tab = false) {
     out->clear();
     size_t i = 0;
     while (i < utf8.size()) {
@@ -96,7 +96,8 @@ bool to_cp437(const std::string& utf8, std::string* out, char32_t* bad) {
         for (int k = 1; k < n && i + k < utf8.size(); ++k)
             ch = ch << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         i += size_t(n);
-        if (ch < 0x20 || ch == 0x7F) {   // control characters never belong in help text
+        // Control characters never belong in help text.
+        if ((ch < 0x20 && !(allow_tab && ch == '\t')) || ch == 0x7F) {
             *bad = ch;
             return false;
         }
@@ -145,12 +146,13 @@ void add_text_line(Builder& b, int line, const std::string& prefix, const std::s
     Topic& t = b.topics.back();
     std::string text;
     char32_t bad = 0;
-    if (!to_cp437(expand_tabs(utf8), &text, &bad)) {
+    // Expanded after the conversion, where one byte is one screen column.
+    if (!to_cp437(utf8, &text, &bad, true)) {
         error_at(b, line, topic_label(t) + ": the character " + hex_char(bad) +
                               " cannot be shown on the PC screen");
         return;
     }
-    t.lines.push_back({prefix + text, line});
+    t.lines.push_back({prefix + expand_tabs(text), line});
 }
 
 void parse_line(Builder& b, int number, const std::string& raw) {

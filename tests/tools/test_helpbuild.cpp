@@ -134,6 +134,21 @@ TEST(HelpBuild, WritesTheHelpFileFormat) {
     EXPECT_EQ(b.find('\n'), b.find("\r\n") + 1);
 }
 
+// A tab reaches the next multiple of 8 columns on the screen, whatever the bytes of the
+// UTF-8 source before it.
+TEST(HelpBuild, TabsCountScreenColumns) {
+    std::string dir = temp_dir();
+    BuildResult run = build(dir, "@topic Tabs\n\xc3\xa9\tone\n\xe2\x94\x80\xe2\x94\x80\tx\t\xc3\xa9\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::string b = read_file(dir + "/NORV.HLP");
+    std::vector<Entry> index = read_index(b);
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_EQ(topic_lines(b, index[0]),
+              (std::vector<std::string>{"\x82" + std::string(7, ' ') + "one",
+                                        "\xC4\xC4" + std::string(6, ' ') + "x" + std::string(7, ' ') + "\x82"}));
+    EXPECT_EQ(index[0].width, 17);
+}
+
 TEST(HelpBuild, LongestLinesThatFit) {
     std::string dir = temp_dir();
     std::string text76(76, 'w');
