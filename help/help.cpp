@@ -606,22 +606,6 @@ int ask_help_directory() {
     return key;
 }
 
-// The directory typed at the prompt as a path of the file system, read the way the file
-// selector reads its directory: the screen's text in the file names' encoding, and a
-// leading "~" for the home directory.
-std::string directory_path(const char* entry) {
-    std::string path = text_for_file(entry);
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/' && !path.empty() && path[0] == '~' &&
-        (path.size() == 1 || path[1] == '/')) {
-        std::string h = home;
-        while (h.size() > 1 && h.back() == '/') h.pop_back();
-        path = (h == "/" ? "" : h) + path.substr(1);
-        if (path.empty()) path = "/";
-    }
-    return path;
-}
-
 // Loads the index from the open file; reports a damaged file or lack of memory.
 int finish_open(int fd, int max_height, bool report) {
     help.fd = fd;
@@ -692,7 +676,7 @@ int open_help_search(const char* program_name, int max_height, bool allow_prompt
             help.line[length] = '/';
             help.line[length + 1] = 0;
         }
-        fd = open_file_on_path(join_path(directory_path(help.line), name).c_str(), "rb",
+        fd = open_file_on_path(join_path(path_from_entry(help.line), name).c_str(), "rb",
                                SHARE_DENY_WRITE);
         if (fd >= 0) help.path = file_search_last_path();
     }

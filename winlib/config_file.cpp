@@ -145,7 +145,8 @@ uint8_t* load_config_file(const char* name, uint8_t* record, size_t size, int ap
         std::string directory;
         while (config_directory_prompt(prompt.c_str(), help_topic, directory) &&
                !directory.empty()) {
-            std::string candidate = find_existing_file(join_path(directory, file_name));
+            std::string candidate =
+                find_existing_file(join_path(path_from_entry(directory), file_name));
             if (candidate.empty() || !file_exists(candidate)) continue;
             fd = file_open_read(candidate);
             if (fd >= 0) {

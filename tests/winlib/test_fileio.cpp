@@ -174,6 +174,30 @@ TEST(FilePaths, DirectoryAndLastComponent) {
     }
 }
 
+// What a user types at a directory prompt: screen text (code page 437) and "~".
+TEST(FilePaths, PathFromPromptEntry) {
+    const char* saved = std::getenv("HOME");
+    std::string old = saved ? saved : "";
+    setenv("HOME", "/home/ann/", 1);
+    struct Case {
+        const char* entry;
+        const char* path;
+    } cases[] = {
+        {"/srv/quiz", "/srv/quiz"},
+        {"~", "/home/ann"},
+        {"~/quiz/", "/home/ann/quiz/"},
+        {"~ann/quiz", "~ann/quiz"},              // another user's home is not looked up
+        {"quiz~", "quiz~"},
+        {"Hilfe f\x81r norv", "Hilfe f\xC3\xBCr norv"},  // u-umlaut: 81h on screen, UTF-8 on disk
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(path_from_entry(c.entry), c.path) << c.entry;
+    setenv("HOME", "/", 1);
+    EXPECT_EQ(path_from_entry("~/x"), "/x");
+    if (saved) setenv("HOME", old.c_str(), 1);
+    else unsetenv("HOME");
+}
+
 TEST_F(FileIo, FindsExactNameThenCaseVariant) {
     put("QUIZ.def", "q");
     put("geo.def", "1");

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+
+#include "winlib/platform/cp437.h"
 #include <unistd.h>
 #include <vector>
 
@@ -461,4 +463,17 @@ int make_temp_file(std::string* path) {
     if (path) *path = buffer.data();
     else file_ops.unlink(buffer.data());   // nameless: the file lives while it is open
     return fd;
+}
+
+std::string path_from_entry(const std::string& entry) {
+    std::string path = text_for_file(entry);
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/' && !path.empty() && path[0] == '~' &&
+        (path.size() == 1 || path[1] == '/')) {
+        std::string h = home;
+        while (h.size() > 1 && h.back() == '/') h.pop_back();
+        path = (h == "/" ? "" : h) + path.substr(1);
+        if (path.empty()) path = "/";
+    }
+    return path;
 }

@@ -99,3 +99,8 @@ int make_temp_file(std::string* path);
 // last '/', "" when the path ends with '/').
 std::string path_directory(const std::string& path);
 std::string path_last_component(const std::string& path);
+
+// A directory or file name as typed at a prompt (screen text in code page 437) as a
+// path of the file system: the text in the file names' encoding (UTF-8), and a leading
+// "~" standing for the home directory.
+std::string path_from_entry(const std::string& entry);
