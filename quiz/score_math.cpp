@@ -55,5 +55,10 @@ int lookup_grade_in(const GradeEntry* grades, int count, uint16_t score, char* b
 }
 
 int lookup_grade(uint16_t score, char* buffer) {
+    // A table the author switched off with OFF counts as none.
+    if (!show_grade()) {
+        buffer[0] = '\0';
+        return -1;
+    }
     return lookup_grade_in(grade_table(), grade_count(), score, buffer);
 }

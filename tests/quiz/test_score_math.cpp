@@ -101,4 +101,25 @@ TEST_F(ScoreFormatTest, PercentPointsAndGradeOfTheOpenDatabase) {
     EXPECT_EQ(lookup_grade(5000, grade), -1);
 }
 
+// A grade table followed by a block reading OFF: the author switched letter grades
+// off, so no grade is looked up (final screen and score record alike).
+TEST_F(ScoreFormatTest, GradesSwitchedOffAfterATableGiveNoGrade) {
+    TempDir dir;
+    std::string nv = compile_quiz(dir, numbered_quiz(2, "G=\n90 A\n0 F\n\nG=\nOFF\n"));
+    ASSERT_FALSE(nv.empty());
+    ASSERT_TRUE(open_database(nv.c_str(), ".NV", true, nullptr));
+    ASSERT_GT(grade_count(), 0);
+    ASSERT_FALSE(show_grade());
+    char grade[GRADE_TEXT_MAX + 1];
+    EXPECT_EQ(lookup_grade(9500, grade), -1);
+    EXPECT_STREQ(grade, "");
+    close_database();
+
+    nv = compile_quiz(dir, numbered_quiz(2, "G=\n90 A\n0 F\n"));
+    ASSERT_TRUE(open_database(nv.c_str(), ".NV", true, nullptr));
+    EXPECT_EQ(lookup_grade(9500, grade), 1);
+    EXPECT_STREQ(grade, "A");
+    close_database();
+}
+
 }  // namespace
