@@ -29,7 +29,7 @@ bool make_room(TextFile& file, size_t size) {
     if (file.used + size > file.capacity) {
         size_t capacity = file.used + size > FLUSH_SIZE ? file.used + size : FLUSH_SIZE;
         std::unique_ptr<char[]> bigger(new char[capacity]);
-        std::memcpy(bigger.get(), file.buffer.get(), file.used);
+        if (file.used != 0) std::memcpy(bigger.get(), file.buffer.get(), file.used);
         file.buffer = std::move(bigger);
         file.capacity = capacity;
     }
