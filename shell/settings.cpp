@@ -100,17 +100,12 @@ bool valid_menu_selector(uint8_t c) { return c >= 33 && c <= 126; }
 
 void load_settings(bool quiet) {
     settings_defaults(settings);
-    uint8_t defaults[SETTINGS_BYTES];
-    settings_to_bytes(settings, defaults);
     uint8_t record[SETTINGS_BYTES];
-    std::memcpy(record, defaults, SETTINGS_BYTES);
-    if (load_config_file("NORV", record, SETTINGS_BYTES, 1,
-                         "~~Entering the Configuration File Directory", !quiet) &&
-        config_file_bytes_read() >= SETTINGS_BYTES && !settings_check_words_valid(record)) {
-        // A whole record whose check words disagree with it is damaged: the defaults
-        // stand, and the file is rewritten below.
-        std::memcpy(record, defaults, SETTINGS_BYTES);
-    }
+    settings_to_bytes(settings, record);
+    // The check words are written at every save but never compared on reading: a record
+    // changed by hand (a colour, the selector) is taken as it stands.
+    load_config_file("NORV", record, SETTINGS_BYTES, 1, "~~Entering the Configuration File Directory",
+                     !quiet);
     settings_from_bytes(settings, record);
     if (!valid_menu_selector(settings.menu_selector)) settings.menu_selector = DEFAULT_MENU_SELECTOR;
     current_colors = settings.colors;

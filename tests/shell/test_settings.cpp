@@ -164,7 +164,7 @@ TEST_F(SettingsLoad, StoredSettingsAreTakenAndColoursApplied) {
     EXPECT_EQ(stored.substr(6, 10), std::string("vi %name%\0", 10));
 }
 
-TEST_F(SettingsLoad, DamagedOrOddRecordsGiveDefaults) {
+TEST_F(SettingsLoad, OddRecordsAreReadAsTheyStand) {
     struct Case {
         const char* what;
         std::string file;
@@ -175,6 +175,11 @@ TEST_F(SettingsLoad, DamagedOrOddRecordsGiveDefaults) {
     std::string garbage(384, '\0');
     for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = char(i * 37 + 11);
     std::string bad_selector = sealed(DEFAULT_COLORS, '\r', "ed");
+    // A sealed record changed by hand afterwards: its check words no longer agree, and
+    // they are never compared on reading.
+    std::string edited = sealed(DEFAULT_COLORS, '/', "vi %name%");
+    edited[0] = '\x1E';
+    edited[5] = '*';
     // A whole, correctly sealed record whose editor field has no terminating zero.
     std::string unterminated = sealed(DEFAULT_COLORS, '#', "");
     std::memset(unterminated.data() + 6, 'e', 261);
@@ -186,7 +191,9 @@ TEST_F(SettingsLoad, DamagedOrOddRecordsGiveDefaults) {
     unterminated[383] = char((~check >> 8) & 0xFF);
 
     const Case cases[] = {
-        {"garbage with wrong check words", garbage, '/', "", 0x07},
+        // Byte 0 is 11, byte 5 (196) is no selector, the first zero is at offset 145.
+        {"garbage with wrong check words", garbage, '/', garbage.substr(6, 139), 0x0B},
+        {"edited by hand, check words stale", edited, '*', "vi %name%", 0x1E},
         {"truncated to 200 bytes",
          sealed({0x1E, 0x70, 0x0F, 0x8F, 0x07}, '*', "vi %name%").substr(0, 200), '*', "vi %name%",
          0x1E},
