@@ -71,6 +71,12 @@ std::string fallback_path(const std::string& file_name) {
     return dir.empty() ? absolute(file_name) : join_path(dir, file_name);
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 bool write_record(const std::string& path, const uint8_t* record, size_t size) {
     if (path.empty() || size == 0) return false;
     make_parent_directories(path);
@@ -160,6 +166,20 @@ uint8_t* load_config_file(const char* name, uint8_t* record, size_t size, int ap
     if (fd >= 0) {
         found = absolute(found);
         config_path = may_write(found) ? found : fallback_path(file_name);
+        // A read-only file met before the user's own one (a current directory that is an
+        // installation directory) would overwrite the user's settings at every start:
+        // the user's own file is read instead.
+        if (config_path != found) {
+            std::string own_file = find_existing_file(config_path);
+            if (!own_file.empty() && file_exists(own_file) && !same_file(own_file, found)) {
+                int own_fd = file_open_read(own_file);
+                if (own_fd >= 0) {
+                    file_close(fd);
+                    fd = own_fd;
+                    config_path = own_file;
+                }
+            }
+        }
         std::vector<uint8_t> buffer(size);
         ssize_t n = size > 0 ? file_read_some(fd, buffer.data(), size) : 0;
         file_close(fd);

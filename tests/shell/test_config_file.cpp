@@ -211,4 +211,35 @@ TEST_F(ConfigFile, ReadOnlyLocationsAreReadThereAndSavedInTheUserDirectory) {
     EXPECT_EQ(run_unprivileged(box, read_only_locations), 0);
 }
 
+// In a child without privileges: once the user has a file of his own, a read-only file
+// met before it (the current directory is an installation directory) does not
+// overwrite it at every start; the user's own file is read and saved.
+int read_only_before_own_file(Sandbox& box) {
+    uint8_t record[SIZE];
+    std::string user = box.home + "/.config/norv/NORV.CFG";
+    fs::create_directories(box.home + "/.config/norv");
+    write_bytes(user, "mine------------");
+    write_bytes(box.work + "/NORV.CFG", "installed-------");
+    if (chmod((box.work + "/NORV.CFG").c_str(), 0444) != 0) return 10;
+    std::memcpy(record, DEFAULTS.data(), SIZE);
+    if (!load_config_file("NORV", record, SIZE, 0, nullptr, false)) return 11;
+    if (std::memcmp(record, "mine------------", SIZE) != 0) return 12;
+    if (config_file_path() != user) return 13;
+    if (save_config_file(record, false) != 1) return 14;
+    if (read_bytes(user) != "mine------------") return 15;
+    if (read_bytes(box.work + "/NORV.CFG") != "installed-------") return 16;
+
+    // Without a file of the user's own the read-only one is still read.
+    fs::remove(user);
+    std::memcpy(record, DEFAULTS.data(), SIZE);
+    if (!load_config_file("NORV", record, SIZE, 0, nullptr, false)) return 20;
+    if (std::memcmp(record, "installed-------", SIZE) != 0) return 21;
+    if (config_file_path() != user) return 22;
+    return 0;
+}
+
+TEST_F(ConfigFile, ReadOnlyFileMetFirstLeavesTheUsersOwnFileAlone) {
+    EXPECT_EQ(run_unprivileged(box, read_only_before_own_file), 0);
+}
+
 }  // namespace
