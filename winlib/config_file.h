@@ -4,7 +4,8 @@
 // Where the file is looked for, in this order: the current directory, the user's
 // configuration directory ($XDG_CONFIG_HOME/norv, else ~/.config/norv), the directory
 // of the program, each PATH directory. A file found where the user may not write is
-// read there and saved in the user's configuration directory; when no file is found
+// read there and saved in the user's configuration directory (unless the user already
+// has a file there, which is then read instead); when no file is found
 // (and the directory prompt, where there is one, is given up) the file is created there.
 #pragma once
 #include <cstddef>
