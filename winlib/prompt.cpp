@@ -96,6 +96,12 @@ KeyCode edit_field_masked(Window* window, int row, int column, char* buffer, int
         set_window_cursor(window, row, column + p);
         key = get_key_with_help(help_topic);
         if (is_terminator(key, terminators)) break;
+        // Ctrl-C asks for the program to end: the field is left as with Esc rather than
+        // taking the character, and the caller backs out to the main loop.
+        if (key == KC_CTRL_C) {
+            key = KC_ESC;
+            break;
+        }
 
         bool ends = false;
         switch (key) {
@@ -214,6 +220,11 @@ int ask_yes_no(const char* const* lines, int default_answer, const char* title,
         }
         KeyCode key = get_key_with_help(help_topic);
         if (key == KC_ENTER) break;
+        // Ctrl-C: the program is to end, so nothing is done that needs a YES.
+        if (key == KC_CTRL_C) {
+            answer = 0;
+            break;
+        }
         if (key == 'Y' || key == 'y') {
             answer = 1;
             break;
@@ -288,6 +299,7 @@ KeyCode pick_from_list(char* result, ItemList* list, const char* title, int row,
     for (;;) {
         for (int i = 0; i < visible; ++i) draw_row(top, i, i == r);
         key = get_key_with_help(help_topic);
+        if (key == KC_CTRL_C) key = KC_ESC;   // the program is to end: nothing is chosen
         if (key == KC_ENTER || key == KC_ESC) break;
         switch (key) {
         case KC_UP:

@@ -9,7 +9,8 @@
 // interior position (row, column) of window. Ends with Enter, Esc, the null key, any key
 // of 256 or more without an editing meaning, or a character of terminators (a key
 // whose character is 0 always matches a given set). Returns the ending key; the buffer
-// then holds the text without trailing blanks, or is unchanged after Esc.
+// then holds the text without trailing blanks, or is unchanged after Esc. Ctrl-C, unless
+// terminators holds it, is not typed: the edit ends as with Esc and Esc is returned.
 KeyCode edit_field(Window* window, int row, int column, char* buffer, int width,
                    const char* help_topic, const char* terminators);
 
@@ -20,12 +21,13 @@ KeyCode edit_field_masked(Window* window, int row, int column, char* buffer, int
 // A centred box with the lines (ended by null) and the buttons " YES " and " NO ".
 // default_answer 1 starts on YES. Returns 1 for YES, 0 for NO. Esc is ignored; when no
 // key can come (no terminal and none queued) the answer is NO, so nothing is done that
-// nobody confirmed. A box wider than the screen is not shown: the default is returned.
+// nobody confirmed; Ctrl-C answers NO as well. A box wider than the screen is not shown:
+// the default is returned.
 int ask_yes_no(const char* const* lines, int default_answer, const char* title,
                const char* help_topic);
 
 // Lets the user choose one of the strings of list in a scrolling window at (row, column).
-// Returns 13 with the chosen string copied into result, or 27 (Esc, an empty list or a
-// window that could not be opened).
+// Returns 13 with the chosen string copied into result, or 27 (Esc or Ctrl-C, an empty
+// list or a window that could not be opened).
 KeyCode pick_from_list(char* result, ItemList* list, const char* title, int row, int column,
                        int min_width, int max_height, const char* help_topic);

@@ -84,6 +84,10 @@ TEST_F(PromptTest, EditFieldKeys) {
         {"shift-tab back to 0", "", 20, {KC_TAB, 'x', KC_SHIFT_TAB, 'y', KC_ENTER}, nullptr,
          KC_ENTER, "y       x"},
         {"control characters are typed", "", 5, {1, KC_ENTER}, nullptr, KC_ENTER, "\x01"},
+        {"ctrl-c is not typed: it leaves the field as esc does", "abc", 10,
+         {'x', KC_CTRL_C, 'y', KC_ENTER}, nullptr, KC_ESC, "abc"},
+        {"ctrl-c ends through a set that holds it, text kept", "ab", 10, {'c', KC_CTRL_C},
+         "/\x03", KC_CTRL_C, "abc"},
         {"the null key ends the edit", "ab", 5, {'c', KC_NONE}, nullptr, KC_NONE, "abc"},
         {"with a set, the null key ends through it", "ab", 5, {'c', KC_NONE}, "/", KC_NONE,
          "abc"},
@@ -226,6 +230,7 @@ TEST_F(PromptTest, YesNoKeys) {
         {"up, down, left, right switch", 0, {KC_UP, KC_DOWN, KC_LEFT, KC_ENTER}, 1, 0},
         {"no keys at all: NO", 1, {}, 0, 0},
         {"keys run out: NO", 1, {KC_ESC, KC_RIGHT, KC_RIGHT}, 0, 0},
+        {"ctrl-c answers NO at once", 1, {KC_CTRL_C, KC_ENTER}, 0, 1},
     };
     const char* lines[] = {"Overwrite?", nullptr};
     for (const YesNoCase& c : cases) {
@@ -392,6 +397,9 @@ TEST_F(PickTest, LetterSearchScrollPositions) {
 
 TEST_F(PickTest, EscLeavesTheResultAlone) {
     EXPECT_EQ(pick({KC_DOWN, KC_ESC}, KC_ESC), "untouched");
+    // Ctrl-C is no first-letter search: it leaves the list as Esc does.
+    EXPECT_EQ(pick({KC_DOWN, KC_CTRL_C, KC_ENTER}, KC_ESC), "untouched");
+    EXPECT_EQ(mem_console_pending(), 1);
     EXPECT_EQ(pick({}, KC_ESC), "untouched");
 }
 
