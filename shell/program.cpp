@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "quiz/completion.h"
 #include "shell/notes.h"
@@ -49,8 +50,25 @@ void leave_program(int status) {
 
 void fail_out_of_memory() {
     static const char* const lines[] = {"Insufficient memory!", nullptr};
-    if (!leaving) show_shell_message(lines);
+    if (!leaving) {
+        try {
+            show_shell_message(lines);
+        } catch (const std::bad_alloc&) {
+            // Not even the message box fits: the way out goes on without it.
+        }
+    }
     leave_program(1);
+}
+
+void run_guarded(void (*body)(int, char**), int argc, char** argv) {
+    bool out_of_memory = false;
+    try {
+        body(argc, argv);
+    } catch (const std::bad_alloc&) {
+        out_of_memory = true;   // handled outside the catch, the exception freed first
+    }
+    if (out_of_memory) fail_out_of_memory();
+    leave_program(0);
 }
 
 int query_dos_version() { return 710; }

@@ -24,6 +24,10 @@ extern bool batch_mode;
 // Shows "Insufficient memory!" and leaves with status 1.
 [[noreturn]] void fail_out_of_memory();
 
+// Runs the program's body and leaves with status 0 should it return. An allocation
+// failure that no module handled itself (std::bad_alloc) ends in fail_out_of_memory.
+[[noreturn]] void run_guarded(void (*body)(int, char**), int argc, char** argv);
+
 // The operating-system version as major * 100 + minor; 710, so that every
 // version-dependent feature is on.
 int query_dos_version();

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "shell/notes.h"
@@ -136,6 +137,25 @@ TEST(LeaveProgram, OutOfMemoryTellsAndEndsWithOne) {
     EXPECT_EXIT(start_and_leave(0, true), ::testing::ExitedWithCode(1),
                 "Insufficient memory!\n(.|\n)*screen=0 main=0 status=0");
     EXPECT_EXIT(fail_out_of_memory(), ::testing::ExitedWithCode(1), "Insufficient memory!");
+}
+
+// An allocation failure that no module handles itself (a std::bad_alloc thrown from a
+// string or a list) ends as every other out-of-memory failure does.
+[[noreturn]] void run_out_of_memory(int, char**) {
+    console_use(&memory_console);
+    if (!init_screen(25, 1)) std::_Exit(99);
+    std::atexit(report_state_at_exit);
+    main_window = open_window(0, 3, 0, 78, 16, current_colors.interior, current_colors.border);
+    throw std::bad_alloc();
+}
+
+void run_and_return(int, char**) {}
+
+TEST(LeaveProgram, UnhandledAllocationFailureEndsAsOutOfMemory) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run_guarded(run_out_of_memory, 0, nullptr), ::testing::ExitedWithCode(1),
+                "Insufficient memory!\n(.|\n)*screen=0 main=0 status=0");
+    EXPECT_EXIT(run_guarded(run_and_return, 0, nullptr), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DosVersion, ReportsSevenTen) { EXPECT_EQ(query_dos_version(), 710); }
