@@ -119,9 +119,11 @@ void run_program(int argc, char** argv) {
 
     set_quiz_out_of_memory_handler(fail_out_of_memory);
     set_database_file_selector(choose_database);
-    if (!cl.database_name.empty()) {
+    // A Ctrl-C already typed (at the configuration or help directory prompt, or to close
+    // a message) ends the program in the main loop: no quiz is started first.
+    if (!cl.database_name.empty() && !break_flag) {
         const char* name = cl.database_name.c_str();
-        if (!start_quiz(name, ".SAV", false)) start_quiz(name, ".NV", true);
+        if (!start_quiz(name, ".SAV", false) && !break_flag) start_quiz(name, ".NV", true);
     }
 
     // The quiz clock keeps the status line in the main window's border going.

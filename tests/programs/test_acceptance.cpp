@@ -60,4 +60,33 @@ TEST(Acceptance, CtrlCEndsTheProgramFromEveryPrompt) {
     }
 }
 
+// Ctrl-C typed before the main loop runs (here at the configuration directory prompt of
+// a first start) is not forgotten: the quiz named on the command line is not started and
+// norv ends at once, instead of asking for a name first.
+TEST(Acceptance, CtrlCAtTheConfigurationPromptEndsBeforeTheQuizStarts) {
+    TMUX_REQUIRE();
+    TmuxRun run;
+    ASSERT_TRUE(prepare_quizzes(run, {{"mini", MINI}}));
+    // A copy of the program with its help file but no NORV.CFG beside it, and none in
+    // the configuration directory: the first start asks where the file is.
+    std::filesystem::remove(tmux_home_path(run, ".config/norv/NORV.CFG"));
+    const std::string bin = tmux_home_path(run, "bin");
+    std::filesystem::create_directories(bin);
+    std::filesystem::copy_file(tmux_norv_path(), bin + "/norv");
+    std::filesystem::copy_file(std::string(NORV_DIST_DIR) + "/NORV.HLP", bin + "/NORV.HLP");
+    TmuxSpec spec;
+    spec.program = bin + "/norv";
+    spec.args = {"mini"};
+    spec.shell_first = true;
+    ASSERT_TRUE(tmux_start(run, spec));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Enter directory containing configuration file"));
+    ASSERT_TRUE(tmux_wait_settled(run));
+    ASSERT_TRUE(tmux_send(run, {"C-c"}));
+    TmuxResult ended = tmux_wait_exit(run, 5000);
+    ASSERT_TRUE(ended) << tmux_dump(tmux_capture(run));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(tmux_shell_restored(run, {"Please Enter Your Name"}));
+    EXPECT_FALSE(std::filesystem::exists(tmux_path(run, "mini.SCR")));
+}
+
 }  // namespace
