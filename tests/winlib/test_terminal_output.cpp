@@ -298,6 +298,12 @@ TEST_F(Terminal, SmallTerminalShowsANoticeAndResizeRedraws) {
     key_pressed();  // the wait loop handles the resize
     std::string small = pty.settle().substr(before);
     EXPECT_NE(small.find("Norvane needs a terminal of at least 80 x 25"), std::string::npos);
+    // Keys typed while the notice hides the screen would act unseen: they are dropped,
+    // except Ctrl-C, which still ends the program.
+    pty.type("y\r\x03");
+    EXPECT_EQ(read_key(), KC_CTRL_C);
+    EXPECT_EQ(break_flag, 1);
+    break_flag = 0;
 
     put_cell(make_cell('R', 0x07), 4, 4);  // drawn meanwhile, shown once it fits
     present_screen();

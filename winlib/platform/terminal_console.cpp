@@ -501,6 +501,9 @@ int term_next_key(int timeout_ms) {
                 suspend();
                 continue;
             }
+            // While the notice hides the screen a key would act unseen; only Ctrl-C,
+            // which ends the program, still counts.
+            if (t.too_small && key != KC_CTRL_C) continue;
             return key;
         }
         long long now = now_ms();
