@@ -369,23 +369,23 @@ std::string harness_file(const TmuxRun& run, const char* name) { return run.harn
 bool make_dir(const std::string& path) { return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST; }
 
 std::string launcher_script(const TmuxRun& run) {
-    const TmuxSpec& spec = run.spec;
+    const TmuxOptions& options = run.options;
     std::string s = "#!/bin/sh\n# Starts the program under test with its environment; records its pid,\n"
                     "# its exit status and the terminal modes before and after it.\n";
     s += "unset LC_ALL LC_CTYPE LC_COLLATE LC_MESSAGES LC_MONETARY LC_NUMERIC LC_TIME LC_ADDRESS "
          "LC_IDENTIFICATION LC_MEASUREMENT LC_NAME LC_PAPER LC_TELEPHONE LANGUAGE LINES COLUMNS\n";
-    s += "export LANG=C.UTF-8 TERM=" + sh_quote(spec.term) + " HOME=" + sh_quote(run.home_dir) +
+    s += "export LANG=C.UTF-8 TERM=" + sh_quote(options.term) + " HOME=" + sh_quote(run.home_dir) +
          " XDG_CONFIG_HOME=" + sh_quote(run.home_dir + "/.config") + " TMPDIR=" + sh_quote(run.dir + "/tmp") +
          "\n";
-    for (const std::string& name : spec.unset_env) s += "unset " + name + "\n";
-    for (const auto& [name, value] : spec.env) s += "export " + name + "=" + sh_quote(value) + "\n";
+    for (const std::string& name : options.unset_env) s += "unset " + name + "\n";
+    for (const auto& [name, value] : options.env) s += "export " + name + "=" + sh_quote(value) + "\n";
     if (!run.terminfo_dir.empty()) s += "export TERMINFO=" + sh_quote(run.terminfo_dir) + "\n";
     s += "cd " + sh_quote(run.work_dir) + " || exit 126\n";
     s += "h=" + sh_quote(run.harness_dir) + "\n";
     s += "stty -g >\"$h/stty.before\" 2>/dev/null\n";
     s += "sh -c 'echo $$ >\"$1/pid.tmp\" && mv \"$1/pid.tmp\" \"$1/pid\" && shift && exec \"$@\"' launch \"$h\" " +
-         sh_quote(spec.program);
-    for (const std::string& a : spec.args) s += " " + sh_quote(a);
+         sh_quote(options.program);
+    for (const std::string& a : options.args) s += " " + sh_quote(a);
     s += "\nst=$?\n";
     s += "stty -g >\"$h/stty.after\" 2>/dev/null\n";
     s += "echo \"$st\" >\"$h/status.tmp\" && mv \"$h/status.tmp\" \"$h/status\"\n";
@@ -395,7 +395,7 @@ std::string launcher_script(const TmuxRun& run) {
 // A private copy of the terminal's entry without bce; left out when the entry
 // has no bce or the terminfo tools are missing.
 void make_terminfo_without_bce(TmuxRun& run) {
-    CommandOutput src = run_command({"infocmp", "-1", "-x", run.spec.term});
+    CommandOutput src = run_command({"infocmp", "-1", "-x", run.options.term});
     if (src.status != 0 || src.out.find("\tbce,\n") == std::string::npos) return;
     std::string text = src.out;
     text.erase(text.find("\tbce,\n"), 6);
@@ -475,13 +475,13 @@ std::string tmux_home_path(const TmuxRun& run, std::string_view name) {
     return run.home_dir + "/" + std::string(name);
 }
 
-TmuxResult tmux_start(TmuxRun& run, const TmuxSpec& spec) {
+TmuxResult tmux_start(TmuxRun& run, const TmuxOptions& options) {
     if (run.server_started) return fail("tmux_start: this run has already started");
     if (TmuxResult r = tmux_prepare(run); !r) return r;
-    if (access(spec.program.c_str(), X_OK) != 0)
-        return fail("the program " + spec.program + " cannot be run: " + strerror(errno));
-    run.spec = spec;
-    if (!spec.erase_with_colour) make_terminfo_without_bce(run);
+    if (access(options.program.c_str(), X_OK) != 0)
+        return fail("the program " + options.program + " cannot be run: " + strerror(errno));
+    run.options = options;
+    if (!options.erase_with_colour) make_terminfo_without_bce(run);
     if (!write_file(harness_file(run, "launch"), launcher_script(run), 0755))
         return fail("cannot write the launcher in " + run.harness_dir);
 
@@ -489,12 +489,12 @@ TmuxResult tmux_start(TmuxRun& run, const TmuxSpec& spec) {
         "set-option", "-g", "status", "off", ";",
         "set-option", "-g", "remain-on-exit", "on", ";",
         "set-option", "-gq", "remain-on-exit-format", "", ";",
-        "set-option", "-g", "default-terminal", spec.term, ";",
+        "set-option", "-g", "default-terminal", options.term, ";",
         "set-option", "-g", "escape-time", "0", ";",
         "set-option", "-g", "history-limit", "0", ";",
-        "new-session", "-d", "-s", "norv", "-x", std::to_string(spec.columns), "-y", std::to_string(spec.rows),
-        "-c", run.work_dir, "-e", "TERM=" + spec.term, "-e", "HOME=" + run.home_dir, "-e", "LANG=C.UTF-8"};
-    if (spec.shell_first) {
+        "new-session", "-d", "-s", "norv", "-x", std::to_string(options.columns), "-y", std::to_string(options.rows),
+        "-c", run.work_dir, "-e", "TERM=" + options.term, "-e", "HOME=" + run.home_dir, "-e", "LANG=C.UTF-8"};
+    if (options.shell_first) {
         args.insert(args.end(), {"-e", "PS1=$ ", "--", "/bin/sh", "-i"});
     } else {
         args.insert(args.end(), {"--", "/bin/sh", harness_file(run, "launch")});
@@ -507,11 +507,11 @@ TmuxResult tmux_start(TmuxRun& run, const TmuxSpec& spec) {
     std::istringstream in(info);
     int width = 0, height = 0;
     in >> width >> height >> run.pane_pid >> run.pane_tty;
-    if (width != spec.columns || height != spec.rows)
+    if (width != options.columns || height != options.rows)
         return fail("the pane is " + std::to_string(width) + " x " + std::to_string(height) + ", not " +
-                    std::to_string(spec.columns) + " x " + std::to_string(spec.rows));
+                    std::to_string(options.columns) + " x " + std::to_string(options.rows));
 
-    if (!spec.shell_first) return wait_for_pid(run, kTmuxTimeoutMs);
+    if (!options.shell_first) return wait_for_pid(run, kTmuxTimeoutMs);
 
     if (TmuxResult w = tmux_wait_for(
             run, [](const TmuxScreen& s) { return s.lines[0].rfind("$ ", 0) == 0; }, "the shell's prompt");
@@ -531,7 +531,7 @@ TmuxResult tmux_start(TmuxRun& run, const TmuxSpec& spec) {
 }
 
 TmuxResult tmux_shell_launch(TmuxRun& run) {
-    if (!run.spec.shell_first) return fail("tmux_shell_launch: the run has no shell");
+    if (!run.options.shell_first) return fail("tmux_shell_launch: the run has no shell");
     for (const char* f : {"pid", "status", "stty.before", "stty.after"}) unlink(harness_file(run, f).c_str());
     run.pid = -1;
     run.exited = false;
@@ -645,7 +645,7 @@ TmuxResult tmux_type(TmuxRun& run, std::string_view text) {
     return {};
 }
 
-TmuxScreen tmux_capture(TmuxRun& run) { return parse_capture(capture_raw(run), run.spec.columns, run.spec.rows); }
+TmuxScreen tmux_capture(TmuxRun& run) { return parse_capture(capture_raw(run), run.options.columns, run.options.rows); }
 
 std::vector<std::string> tmux_screen(TmuxRun& run) { return tmux_capture(run).lines; }
 
@@ -713,7 +713,7 @@ TmuxResult tmux_wait_settled(TmuxRun& run, int timeout_ms, int quiet_ms) {
         }
         if (ms_since(start) > timeout_ms)
             return fail("the screen did not settle within " + std::to_string(timeout_ms) + " ms (" + why +
-                        "); screen:\n" + tmux_dump(parse_capture(raw, run.spec.columns, run.spec.rows)));
+                        "); screen:\n" + tmux_dump(parse_capture(raw, run.options.columns, run.options.rows)));
         sleep_ms(kPollMs);
     }
 }
@@ -780,7 +780,7 @@ char tmux_process_state(const TmuxRun& run) {
 }
 
 TmuxResult tmux_shell_restored(TmuxRun& run, const std::vector<std::string>& forbidden, int timeout_ms) {
-    if (!run.spec.shell_first || run.launch_row < 0) return fail("tmux_shell_restored needs a run in shell mode");
+    if (!run.options.shell_first || run.launch_row < 0) return fail("tmux_shell_restored needs a run in shell mode");
     if (TmuxResult r = tmux_wait_exit(run, timeout_ms); !r) return r;
     if (TmuxResult w = tmux_wait_settled(run, timeout_ms); !w) return w;
     // The shell prints its prompt at once; wait a little more for it on a slow machine.
@@ -848,7 +848,7 @@ TmuxResult tmux_shell_restored(TmuxRun& run, const std::vector<std::string>& for
     if (insert != 0) problem("insert mode is still on");
     if (origin != 0) problem("origin mode is still on");
     if (wrap != 1) problem("automatic margins are off");
-    if (upper != 0 || lower != run.spec.rows - 1) problem("a scrolling region is still set");
+    if (upper != 0 || lower != run.options.rows - 1) problem("a scrolling region is still set");
     std::string before, after;
     if (!read_file(harness_file(run, "stty.before"), &before) || !read_file(harness_file(run, "stty.after"), &after))
         problem("the terminal modes were not recorded");

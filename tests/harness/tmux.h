@@ -2,21 +2,21 @@
 // of a fixed size, sends it keys, waits for the screen and reads it back.
 //
 // What the program sees
-//   - A pseudo terminal of exactly 80 x 25 cells (TmuxSpec::columns/rows), no
+//   - A pseudo terminal of exactly 80 x 25 cells (TmuxOptions::columns/rows), no
 //     tmux status line. The tmux server is private to the run (its own -L
 //     socket, no configuration file) and is killed when the run ends.
-//   - TERM=xterm-256color (TmuxSpec::term; also tmux's default-terminal).
+//   - TERM=xterm-256color (TmuxOptions::term; also tmux's default-terminal).
 //     tmux itself emulates the terminal, so the program's output is parsed by
 //     tmux whatever TERM says; TERM only decides which terminfo entry the
 //     program uses for its output and for decoding keys.
-//     Unless TmuxSpec::erase_with_colour, TERMINFO=<run>/terminfo holds that
+//     Unless TmuxOptions::erase_with_colour, TERMINFO=<run>/terminfo holds that
 //     entry without bce, so every coloured cell is written out and reads back.
 //   - LANG=C.UTF-8 with every LC_* variable removed; LINES and COLUMNS removed.
 //   - HOME=<run>/home, XDG_CONFIG_HOME=<run>/home/.config, TMPDIR=<run>/tmp,
 //     current directory <run>/work (tmux_path). All are fresh, empty
 //     directories, removed when the run ends (kept when NORV_TEST_KEEP is set).
 //   - TMUX and TMUX_PANE are set by tmux; the rest of the test's environment
-//     passes through, then TmuxSpec::unset_env and TmuxSpec::env apply.
+//     passes through, then TmuxOptions::unset_env and TmuxOptions::env apply.
 //
 // Keys as tmux 3.x sends them, whatever TERM is (the cursor keys switch to the
 // SS3 form when the program turns the keypad on, smkx):
@@ -30,10 +30,10 @@
 // Usage:
 //   TMUX_REQUIRE();                                   // skips without tmux
 //   TmuxRun run;
-//   TmuxSpec spec;
-//   spec.program = tmux_norv_path();
-//   spec.args = {"-Va"};
-//   ASSERT_TRUE(tmux_start(run, spec));
+//   TmuxOptions options;
+//   options.program = tmux_norv_path();
+//   options.args = {"-Va"};
+//   ASSERT_TRUE(tmux_start(run, options));
 //   ASSERT_TRUE(tmux_wait_for_text(run, "No Database"));
 //   ASSERT_TRUE(tmux_send(run, {"F10", "Down", "Enter"}));
 //   ASSERT_TRUE(tmux_wait_settled(run));
@@ -46,7 +46,7 @@
 // The run ends (server killed, program killed if still there, directory
 // removed) when the TmuxRun goes out of scope, also when an assertion fails.
 //
-// Shell mode (TmuxSpec::shell_first): the pane runs /bin/sh with the prompt
+// Shell mode (TmuxOptions::shell_first): the pane runs /bin/sh with the prompt
 // "$ "; the harness prints the marker line kTmuxShellMarker, then starts the
 // program from the shell. After the program ended, tmux_shell_restored checks
 // that the terminal is as it was (see there).
@@ -111,7 +111,7 @@ struct TmuxScreen {
     bool cursor_visible = true;
 };
 
-struct TmuxSpec {
+struct TmuxOptions {
     std::string program;                                     // path of the binary or script
     std::vector<std::string> args;
     std::vector<std::pair<std::string, std::string>> env;    // set for the program, last wins
@@ -128,7 +128,7 @@ struct TmuxSpec {
 };
 
 struct TmuxRun {
-    TmuxSpec spec;
+    TmuxOptions options;
     std::string socket;        // tmux -L name
     std::string dir;           // the run's temporary directory
     std::string work_dir;      // current directory of the program
@@ -171,7 +171,7 @@ std::string tmux_home_path(const TmuxRun& run, std::string_view name);
 
 // Starts the session and the program; returns when the program's process exists
 // (run.pid is known). Shell mode: returns once the program was started from the shell.
-TmuxResult tmux_start(TmuxRun& run, const TmuxSpec& spec);
+TmuxResult tmux_start(TmuxRun& run, const TmuxOptions& options);
 // Shell mode: starts the program again from the shell after it ended.
 TmuxResult tmux_shell_launch(TmuxRun& run);
 

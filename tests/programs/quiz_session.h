@@ -60,11 +60,11 @@ inline TmuxResult prepare_quizzes(TmuxRun& run, const std::vector<std::pair<std:
 }
 
 inline TmuxResult start_norv(TmuxRun& run, const std::vector<std::string>& args, bool shell_first = false) {
-    TmuxSpec spec;
-    spec.program = tmux_norv_path();
-    spec.args = args;
-    spec.shell_first = shell_first;
-    return tmux_start(run, spec);
+    TmuxOptions options;
+    options.program = tmux_norv_path();
+    options.args = args;
+    options.shell_first = shell_first;
+    return tmux_start(run, options);
 }
 
 // Types a text and Enter.

@@ -74,11 +74,11 @@ TEST(Acceptance, CtrlCAtTheConfigurationPromptEndsBeforeTheQuizStarts) {
     std::filesystem::create_directories(bin);
     std::filesystem::copy_file(tmux_norv_path(), bin + "/norv");
     std::filesystem::copy_file(std::string(NORV_DIST_DIR) + "/NORV.HLP", bin + "/NORV.HLP");
-    TmuxSpec spec;
-    spec.program = bin + "/norv";
-    spec.args = {"mini"};
-    spec.shell_first = true;
-    ASSERT_TRUE(tmux_start(run, spec));
+    TmuxOptions options;
+    options.program = bin + "/norv";
+    options.args = {"mini"};
+    options.shell_first = true;
+    ASSERT_TRUE(tmux_start(run, options));
     ASSERT_TRUE(tmux_wait_for_text(run, "Enter directory containing configuration file"));
     ASSERT_TRUE(tmux_wait_settled(run));
     ASSERT_TRUE(tmux_send(run, {"C-c"}));

@@ -240,11 +240,11 @@ TEST(CommandLineProgram, FailedBatchCompilesEndWithStatusOne) {
 // Starts norv in tmux and waits for its main window; a help-directory prompt (no
 // help file in this build) is left with Esc.
 void start_interactive(TmuxRun& run, const std::vector<std::string>& args) {
-    TmuxSpec spec;
-    spec.program = tmux_norv_path();
-    spec.args = args;
-    spec.shell_first = true;
-    ASSERT_TRUE(tmux_start(run, spec));
+    TmuxOptions options;
+    options.program = tmux_norv_path();
+    options.args = args;
+    options.shell_first = true;
+    ASSERT_TRUE(tmux_start(run, options));
     auto has = [](const TmuxScreen& s, const char* text) {
         for (const std::string& line : s.lines)
             if (line.find(text) != std::string::npos) return true;
@@ -295,11 +295,11 @@ TEST(CommandLineProgram, BatchCompileInATerminalNeverWaits) {
     TmuxRun run;
     ASSERT_TRUE(tmux_prepare(run));
     write_file(tmux_path(run, "Quiz.Def"), QUIZ);
-    TmuxSpec spec;
-    spec.program = tmux_norv_path();
-    spec.args = {"-}" + tmux_path(run, "quiz")};
-    spec.shell_first = true;
-    ASSERT_TRUE(tmux_start(run, spec));
+    TmuxOptions options;
+    options.program = tmux_norv_path();
+    options.args = {"-}" + tmux_path(run, "quiz")};
+    options.shell_first = true;
+    ASSERT_TRUE(tmux_start(run, options));
     ASSERT_TRUE(tmux_wait_exit(run, 20000));
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_TRUE(tmux_shell_restored(run));

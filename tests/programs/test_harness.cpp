@@ -31,11 +31,11 @@ TmuxResult start_script(TmuxRun& run, const std::string& body, bool shell_first 
         out << "#!/bin/sh\n" << body;
     }
     if (chmod(path.c_str(), 0755) != 0) return TmuxResult{false, "cannot chmod " + path};
-    TmuxSpec spec;
-    spec.program = path;
-    spec.shell_first = shell_first;
-    spec.env = std::move(env);
-    return tmux_start(run, spec);
+    TmuxOptions options;
+    options.program = path;
+    options.shell_first = shell_first;
+    options.env = std::move(env);
+    return tmux_start(run, options);
 }
 
 // Prints, one line per read, the bytes each read of the terminal returned; a lone
@@ -199,10 +199,10 @@ read x
 TEST(Harness, ExitStatusAfterASignal) {
     TMUX_REQUIRE();
     TmuxRun run;
-    TmuxSpec spec;
-    spec.program = "/bin/sleep";
-    spec.args = {"1000"};
-    ASSERT_TRUE(tmux_start(run, spec));
+    TmuxOptions options;
+    options.program = "/bin/sleep";
+    options.args = {"1000"};
+    ASSERT_TRUE(tmux_start(run, options));
     ASSERT_GT(run.pid, 0);
     ASSERT_TRUE(tmux_wait_for(
         run, [&](const TmuxScreen&) { return tmux_process_state(run) == 'S'; }, "sleep to be running"));

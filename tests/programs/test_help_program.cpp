@@ -49,10 +49,10 @@ TmuxResult prepare_run(TmuxRun& run) {
 TmuxResult start_norv(TmuxRun& run, const std::vector<std::string>& args = {},
                       const char* wait_text = "No Database") {
     if (TmuxResult r = prepare_run(run); !r) return r;
-    TmuxSpec spec;
-    spec.program = tmux_norv_path();
-    spec.args = args;
-    if (TmuxResult r = tmux_start(run, spec); !r) return r;
+    TmuxOptions options;
+    options.program = tmux_norv_path();
+    options.args = args;
+    if (TmuxResult r = tmux_start(run, options); !r) return r;
     if (TmuxResult r = tmux_wait_for_text(run, wait_text); !r) return r;
     return tmux_wait_settled(run);
 }
@@ -388,10 +388,10 @@ TEST(HelpProgram, TerminationSignalInHelpEndsTheProgram) {
         SCOPED_TRACE(c.what);
         TmuxRun run;
         ASSERT_TRUE(prepare_run(run));
-        TmuxSpec spec;
-        spec.program = tmux_norv_path();
-        spec.shell_first = true;
-        ASSERT_TRUE(tmux_start(run, spec));
+        TmuxOptions options;
+        options.program = tmux_norv_path();
+        options.shell_first = true;
+        ASSERT_TRUE(tmux_start(run, options));
         ASSERT_TRUE(tmux_wait_for_text(run, " No Database "));
         ASSERT_TRUE(tmux_send(run, {"F1"}));
         ASSERT_TRUE(wait_for_topic(run, "Welcome to Norvane"));
@@ -513,10 +513,10 @@ TmuxResult start_without_help_file(TmuxRun& run, const std::string& help_dir = "
     fs::copy_file(std::string(NORV_DIST_DIR) + "/NORV.HLP", run.dir + "/" + help_dir + "/" + help_name,
                   fs::copy_options::overwrite_existing, ec);
     if (ec) return TmuxResult{false, "cannot copy NORV.HLP: " + ec.message()};
-    TmuxSpec spec;
-    spec.program = run.dir + "/bin/norv";
-    spec.env = {{"PATH", "/usr/bin:/bin"}};
-    if (TmuxResult r = tmux_start(run, spec); !r) return r;
+    TmuxOptions options;
+    options.program = run.dir + "/bin/norv";
+    options.env = {{"PATH", "/usr/bin:/bin"}};
+    if (TmuxResult r = tmux_start(run, options); !r) return r;
     if (TmuxResult r = tmux_wait_for_text(run, HELP_PROMPT); !r) return r;
     return tmux_wait_settled(run);
 }

@@ -97,11 +97,11 @@ TmuxResult start_norv(TmuxRun& run, const StartOptions& o = {}) {
         fs::create_directories(dir);
         write_file(dir + "/NORV.CFG", std::string("\x07\x70\x0f\x8f\x07", 5));
     }
-    TmuxSpec spec;
-    spec.program = o.own_program ? copy_program(run) : tmux_norv_path();
-    spec.shell_first = o.shell_first;
-    spec.env = o.env;
-    if (TmuxResult r = tmux_start(run, spec); !r) return r;
+    TmuxOptions options;
+    options.program = o.own_program ? copy_program(run) : tmux_norv_path();
+    options.shell_first = o.shell_first;
+    options.env = o.env;
+    if (TmuxResult r = tmux_start(run, options); !r) return r;
     if (TmuxResult r = tmux_wait_for_text(run, "No Database"); !r) return r;
     return tmux_wait_settled(run);
 }
@@ -228,11 +228,11 @@ TEST(Interactive, MenusBySelectorAndByAltKey) {
 
 // A program of its own with no NORV.CFG beside it, none in the current directory, in
 // ~/.config/norv or along PATH.
-TmuxSpec without_configuration(TmuxRun& run) {
-    TmuxSpec spec;
-    spec.program = copy_program(run);
-    spec.env = {{"PATH", "/usr/bin:/bin"}};
-    return spec;
+TmuxOptions without_configuration(TmuxRun& run) {
+    TmuxOptions options;
+    options.program = copy_program(run);
+    options.env = {{"PATH", "/usr/bin:/bin"}};
+    return options;
 }
 
 TEST(Interactive, ConfigurationDirectoryPrompt) {
@@ -458,21 +458,21 @@ TEST(Interactive, QuizFromTheCommandLineEndsAbortedOnBreak) {
     {
         // Compiled with the batch option of the same program.
         TmuxRun batch;
-        TmuxSpec spec;
-        spec.program = tmux_norv_path();
-        spec.args = {"-}" + tmux_path(run, "mini")};
-        ASSERT_TRUE(tmux_start(batch, spec));
+        TmuxOptions options;
+        options.program = tmux_norv_path();
+        options.args = {"-}" + tmux_path(run, "mini")};
+        ASSERT_TRUE(tmux_start(batch, options));
         ASSERT_TRUE(tmux_wait_exit(batch));
         ASSERT_EQ(batch.exit_status, 0);
     }
     std::string dir = tmux_home_path(run, ".config/norv");
     fs::create_directories(dir);
     write_file(dir + "/NORV.CFG", std::string("\x07\x70\x0f\x8f\x07", 5));
-    TmuxSpec spec;
-    spec.program = tmux_norv_path();
-    spec.args = {tmux_path(run, "mini")};
-    spec.shell_first = true;
-    ASSERT_TRUE(tmux_start(run, spec));
+    TmuxOptions options;
+    options.program = tmux_norv_path();
+    options.args = {tmux_path(run, "mini")};
+    options.shell_first = true;
+    ASSERT_TRUE(tmux_start(run, options));
     ASSERT_TRUE(wait_for_screen(run, "Please Enter Your Name"));
     ASSERT_TRUE(tmux_type(run, "Ann Lee"));
     ASSERT_TRUE(press(run, {"Enter"}));

@@ -32,10 +32,10 @@ TmuxResult start_norv(TmuxRun& run, bool shell_first) {
         cfg << std::string("\x07\x70\x0f\x8f\x07", 5);
         if (!cfg) return TmuxResult{false, "cannot write " + dir + "/NORV.CFG"};
     }
-    TmuxSpec spec;
-    spec.program = tmux_norv_path();
-    spec.shell_first = shell_first;
-    if (TmuxResult r = tmux_start(run, spec); !r) return r;
+    TmuxOptions options;
+    options.program = tmux_norv_path();
+    options.shell_first = shell_first;
+    if (TmuxResult r = tmux_start(run, options); !r) return r;
     if (TmuxResult r = tmux_wait_for_text(run, "No Database"); !r) return r;
     return tmux_wait_settled(run);
 }
