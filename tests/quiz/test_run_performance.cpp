@@ -1,13 +1,11 @@
 // How fast a large quiz starts, and how little goes to the terminal when a question is
 // answered and the next one comes.
-#include <atomic>
 #include <chrono>
 #include <fcntl.h>
-#include <mutex>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <thread>
 
+#include "tests/harness/pty.h"
 #include "tests/quiz/run_fixture.h"
 #include "winlib/platform/signals.h"
 #include "winlib/platform/terminal_console.h"
@@ -55,68 +53,12 @@ TEST_F(Performance, ALargeQuizShowsItsFirstQuestionQuickly) {
 
 // ------------------------------------------------------------------ on a terminal
 
-// A pseudo-terminal whose output a thread collects.
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    std::thread reader;
-    std::mutex lock;
-    std::string output;
-    std::atomic<bool> stop{false};
-    std::atomic<long long> last_byte_ns{0};
-
-    bool open_pair() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
-        const char* name = ptsname(master);
-        if (name == nullptr) return false;
-        slave = ::open(name, O_RDWR | O_NOCTTY);
-        struct winsize ws = {};
-        ws.ws_row = 25;
-        ws.ws_col = 80;
-        ioctl(master, TIOCSWINSZ, &ws);
-        reader = std::thread([this] {
-            char buffer[4096];
-            while (!stop) {
-                struct pollfd p = {master, POLLIN, 0};
-                if (poll(&p, 1, 20) <= 0) continue;
-                ssize_t n = read(master, buffer, sizeof buffer);
-                if (n <= 0) continue;
-                std::lock_guard<std::mutex> g(lock);
-                output.append(buffer, size_t(n));
-                last_byte_ns = SteadyClock::now().time_since_epoch().count();
-            }
-        });
-        return slave >= 0;
-    }
-    // All output so far, once the terminal side has been quiet for a while.
-    size_t settled_size() {
-        auto start = SteadyClock::now();
-        while (SteadyClock::now() - start < std::chrono::seconds(5)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            long long quiet = SteadyClock::now().time_since_epoch().count() - last_byte_ns;
-            if (quiet > 200'000'000LL) break;
-        }
-        std::lock_guard<std::mutex> g(lock);
-        return output.size();
-    }
-    void type(const std::string& bytes) {
-        ssize_t n = write(master, bytes.data(), bytes.size());
-        (void)n;
-    }
-    ~Pty() {
-        stop = true;
-        if (reader.joinable()) reader.join();
-        if (master >= 0) ::close(master);
-        if (slave >= 0) ::close(slave);
-    }
-};
-
 class OnTerminal : public QuizScreen {
 public:
-    Pty pty;
+    TestPty pty;
     void start_console() override {
-        ASSERT_TRUE(pty.open_pair());
+        ASSERT_TRUE(pty_open(pty));
+        pty_start_reading(pty);
         setenv("TERM", "xterm-256color", 1);
         setenv("LC_ALL", "C.UTF-8", 1);
         terminal_console_use_fds(pty.slave, pty.slave);
@@ -141,14 +83,14 @@ TEST_F(OnTerminal, AnsweringSendsOnlyWhatChanged) {
     // what Enter sends is measured apart from the echo of the typed answer.
     std::vector<size_t> marks;
     std::thread typist([&] {
-        marks.push_back(pty.settled_size());   // question 1 on screen: the whole screen drawn
+        marks.push_back(pty_settle(pty, 200, 5000).size());   // question 1 on screen: the whole screen drawn
         for (const char* typed : {"Paris", "Vienna"}) {
-            pty.type(typed);
-            marks.push_back(pty.settled_size());
-            pty.type("\r");                     // judged, books kept, the next question shown
-            marks.push_back(pty.settled_size());
+            pty_type(pty, typed);
+            marks.push_back(pty_settle(pty, 200, 5000).size());
+            pty_type(pty, "\r");                     // judged, books kept, the next question shown
+            marks.push_back(pty_settle(pty, 200, 5000).size());
         }
-        pty.type("\x1b");
+        pty_type(pty, "\x1b");
     });
     EXPECT_EQ(quiz_step(), KC_ENTER);
     EXPECT_EQ(quiz_step(), KC_ENTER);

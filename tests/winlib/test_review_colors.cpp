@@ -6,55 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
-#include <thread>
 #include <unistd.h>
 
+#include "tests/harness/pty.h"
 #include "winlib/platform/console.h"
 #include "winlib/platform/terminal_console.h"
 #include "winlib/screen.h"
 
 namespace {
-
-// A pseudo-terminal whose output is read and thrown away, so that drawing never blocks.
-struct DrainedPty {
-    int master = -1;
-    int slave = -1;
-    std::atomic<bool> stop{false};
-    std::thread drain;
-
-    bool open_pair() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
-        const char* name = ptsname(master);
-        if (name == nullptr) return false;
-        slave = ::open(name, O_RDWR | O_NOCTTY);
-        if (slave < 0) return false;
-        struct winsize ws = {};
-        ws.ws_row = 25;
-        ws.ws_col = 80;
-        ioctl(master, TIOCSWINSZ, &ws);
-        drain = std::thread([this] {
-            char buffer[4096];
-            while (!stop) {
-                struct pollfd p = {master, POLLIN, 0};
-                if (poll(&p, 1, 20) > 0 && read(master, buffer, sizeof buffer) <= 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        });
-        return true;
-    }
-    ~DrainedPty() {
-        stop = true;
-        if (drain.joinable()) drain.join();
-        if (slave >= 0) ::close(slave);
-        if (master >= 0) ::close(master);
-    }
-};
 
 // Curses colour numbers of the PC colours 0-7 (blue, green, red in PC bit order).
 constexpr short CURSES_OF_PC[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -63,8 +25,9 @@ constexpr short CURSES_OF_PC[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COL
 TEST(EightColourTerminal, EveryAttributeOfTheGridKeepsItsColours) {
     for (const char* type : {"xterm", "linux"}) {
         shutdown_screen();
-        DrainedPty pty;
-        ASSERT_TRUE(pty.open_pair());
+        TestPty pty;   // its output is collected so that drawing never blocks
+        ASSERT_TRUE(pty_open(pty));
+        pty_start_reading(pty);
         setenv("TERM", type, 1);
         setenv("LC_ALL", "C.UTF-8", 1);
         terminal_console_use_fds(pty.slave, pty.slave);

@@ -2,20 +2,18 @@
 // waits, and how it gives the terminal back.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <mutex>
-#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "tests/harness/pty.h"
 #include "winlib/platform/console.h"
 #include "winlib/platform/signals.h"
 #include "winlib/platform/terminal_console.h"
@@ -25,78 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A pseudo-terminal whose master side is read into a string by a thread.
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    std::thread reader;
-    std::mutex lock;
-    std::string output;
-    std::atomic<bool> stop{false};
-    std::atomic<long long> last_byte_ns{0};
-
-    bool open_pair(int rows, int columns) {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
-        const char* name = ptsname(master);
-        if (name == nullptr) return false;
-        slave = ::open(name, O_RDWR | O_NOCTTY);
-        if (slave < 0) return false;
-        set_size(rows, columns);
-        return true;
-    }
-    void set_size(int rows, int columns) {
-        struct winsize ws = {};
-        ws.ws_row = (unsigned short)rows;
-        ws.ws_col = (unsigned short)columns;
-        ioctl(master, TIOCSWINSZ, &ws);
-    }
-    void start_reading() {
-        reader = std::thread([this] {
-            char buffer[4096];
-            while (!stop) {
-                struct pollfd p = {master, POLLIN, 0};
-                if (poll(&p, 1, 20) <= 0) continue;
-                ssize_t n = read(master, buffer, sizeof buffer);
-                if (n <= 0) {
-                    if (p.revents & (POLLHUP | POLLERR)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                    continue;
-                }
-                std::lock_guard<std::mutex> g(lock);
-                output.append(buffer, size_t(n));
-                last_byte_ns = Clock::now().time_since_epoch().count();
-            }
-        });
-    }
-    // Waits until the terminal side has been quiet for a while; returns all output.
-    std::string settle() {
-        auto start = Clock::now();
-        last_byte_ns = Clock::now().time_since_epoch().count();
-        while (Clock::now() - start < std::chrono::seconds(3)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            long long quiet = Clock::now().time_since_epoch().count() - last_byte_ns;
-            if (quiet > 150'000'000LL) break;
-        }
-        std::lock_guard<std::mutex> g(lock);
-        return output;
-    }
-    void type(const std::string& bytes) {
-        ssize_t n = write(master, bytes.data(), bytes.size());
-        ASSERT_EQ(n, ssize_t(bytes.size()));
-    }
-    void close_master() {
-        stop = true;
-        if (reader.joinable()) reader.join();
-        if (master >= 0) ::close(master);
-        master = -1;
-    }
-    ~Pty() {
-        close_master();
-        if (slave >= 0) ::close(slave);
-    }
-};
-
-void use_pty(Pty& pty) {
+void use_pty(TestPty& pty) {
     setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     terminal_console_use_fds(pty.slave, pty.slave);
@@ -110,11 +37,11 @@ size_t count_of(const std::string& text, const std::string& what) {
 
 class Terminal : public ::testing::Test {
 protected:
-    Pty pty;
+    TestPty pty;
     void SetUp() override {
         shutdown_screen();
-        ASSERT_TRUE(pty.open_pair(25, 80));
-        pty.start_reading();
+        ASSERT_TRUE(pty_open(pty, 25, 80));
+        pty_start_reading(pty);
         use_pty(pty);
         console_use(&terminal_console);
         ASSERT_TRUE(init_screen(25, 1));
@@ -136,7 +63,7 @@ TEST_F(Terminal, SendsOnlyWhatChangedAndGivesTheTerminalBack) {
     put_cell(make_cell(0xC9, 0x1E), 0, 0);
     put_cell(make_cell(0x11, 0x0F), 5, 5);
     present_screen();
-    std::string first = pty.settle();
+    std::string first = pty_settle(pty);
     EXPECT_NE(first.find("\x1b[?1049h"), std::string::npos) << "alternate screen";
     EXPECT_NE(first.find("\x1b="), std::string::npos) << "keypad application mode";
     EXPECT_NE(first.find("\xe2\x95\x94"), std::string::npos) << "C9h as its box glyph";
@@ -145,7 +72,7 @@ TEST_F(Terminal, SendsOnlyWhatChangedAndGivesTheTerminalBack) {
 
     put_cell(make_cell('X', 0x4E), 10, 10);
     present_screen();
-    std::string second = pty.settle();
+    std::string second = pty_settle(pty);
     std::string change = second.substr(first.size());
     EXPECT_LT(change.size(), 64u) << "one changed cell";
     EXPECT_NE(change.find('X'), std::string::npos);
@@ -153,11 +80,11 @@ TEST_F(Terminal, SendsOnlyWhatChangedAndGivesTheTerminalBack) {
     put_cell(make_cell('X', 0x4E), 10, 10);  // the same again: nothing to send
     present_screen();
     present_screen();
-    std::string third = pty.settle();
+    std::string third = pty_settle(pty);
     EXPECT_EQ(third.size(), second.size());
 
     shutdown_screen();
-    std::string last = pty.settle().substr(third.size());
+    std::string last = pty_settle(pty).substr(third.size());
     EXPECT_NE(last.find("\x1b[?1049l"), std::string::npos) << "leaves the alternate screen";
     EXPECT_NE(last.find("\x1b>"), std::string::npos) << "keypad back to normal";
 }
@@ -187,7 +114,7 @@ TEST_F(Terminal, BusyDrawingPresentsAtMostAboutThirtyTimesASecond) {
 }
 
 TEST_F(Terminal, KeysAreDecodedFromTheTerminal) {
-    pty.type("\x1bOk+\x1b[1;5F\xc3\xa9\x1bOP\r\x7f");
+    ASSERT_TRUE(pty_type(pty, "\x1bOk+\x1b[1;5F\xc3\xa9\x1bOP\r\x7f"));
     EXPECT_EQ(read_key(), KC_GREY_PLUS);
     EXPECT_EQ(read_key(), '+');
     EXPECT_EQ(read_key(), KC_CTRL_END);
@@ -196,16 +123,16 @@ TEST_F(Terminal, KeysAreDecodedFromTheTerminal) {
     EXPECT_EQ(get_key(), KC_ENTER);
     EXPECT_EQ(get_key(), KC_BACKSPACE);
 
-    pty.type("\x1bq");
+    ASSERT_TRUE(pty_type(pty, "\x1bq"));
     EXPECT_EQ(read_key(), KC_ALT_Q);
 
     auto start = Clock::now();
-    pty.type("\x1b");
+    ASSERT_TRUE(pty_type(pty, "\x1b"));
     EXPECT_EQ(read_key(), KC_ESC);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
 
     EXPECT_EQ(break_flag, 0);
-    pty.type("\x03");
+    ASSERT_TRUE(pty_type(pty, "\x03"));
     EXPECT_EQ(read_key(), KC_CTRL_C);
     EXPECT_EQ(break_flag, 1);
 }
@@ -273,12 +200,12 @@ TEST_F(Terminal, BreakSignalOnlySetsTheFlag) {
     raise(SIGINT);
     EXPECT_EQ(break_flag, 1);
     EXPECT_EQ(terminate_flag, 0);
-    pty.type("z");
+    ASSERT_TRUE(pty_type(pty, "z"));
     EXPECT_EQ(read_key(), 'z');
 }
 
 TEST_F(Terminal, EndOfInputActsLikeTermination) {
-    pty.close_master();
+    pty_close_master(pty);
     auto start = Clock::now();
     EXPECT_EQ(read_key(), KC_ESC);
     EXPECT_EQ(get_key(), KC_ESC);
@@ -291,26 +218,26 @@ TEST_F(Terminal, EndOfInputActsLikeTermination) {
 TEST_F(Terminal, SmallTerminalShowsANoticeAndResizeRedraws) {
     put_cell(make_cell('Q', 0x07), 3, 3);
     present_screen();
-    size_t before = pty.settle().size();
+    size_t before = pty_settle(pty).size();
 
-    pty.set_size(20, 60);
+    pty_set_size(pty, 20, 60);
     raise(SIGWINCH);
     key_pressed();  // the wait loop handles the resize
-    std::string small = pty.settle().substr(before);
+    std::string small = pty_settle(pty).substr(before);
     EXPECT_NE(small.find("Norvane needs a terminal of at least 80 x 25"), std::string::npos);
     // Keys typed while the notice hides the screen would act unseen: they are dropped,
     // except Ctrl-C, which still ends the program.
-    pty.type("y\r\x03");
+    ASSERT_TRUE(pty_type(pty, "y\r\x03"));
     EXPECT_EQ(read_key(), KC_CTRL_C);
     EXPECT_EQ(break_flag, 1);
     break_flag = 0;
 
     put_cell(make_cell('R', 0x07), 4, 4);  // drawn meanwhile, shown once it fits
     present_screen();
-    pty.set_size(30, 100);
+    pty_set_size(pty, 30, 100);
     raise(SIGWINCH);
     key_pressed();
-    std::string big = pty.settle().substr(before + small.size());
+    std::string big = pty_settle(pty).substr(before + small.size());
     EXPECT_NE(big.find('Q'), std::string::npos) << "everything redrawn";
     EXPECT_NE(big.find('R'), std::string::npos);
 }
@@ -318,20 +245,20 @@ TEST_F(Terminal, SmallTerminalShowsANoticeAndResizeRedraws) {
 // An eight-colour terminal in a locale without UTF-8.
 TEST(TerminalPlain, LineCharactersFallBackAndBrightIsBold) {
     shutdown_screen();
-    Pty pty;
-    ASSERT_TRUE(pty.open_pair(25, 80));
-    pty.start_reading();
+    TestPty pty;
+    ASSERT_TRUE(pty_open(pty, 25, 80));
+    pty_start_reading(pty);
     use_pty(pty);
     setenv("TERM", "xterm", 1);
     setenv("LC_ALL", "C", 1);
     console_use(&terminal_console);
     ASSERT_TRUE(init_screen(25, 1));
-    size_t before = pty.settle().size();
+    size_t before = pty_settle(pty).size();
     put_cell(make_cell(0xC4, 0x0E), 2, 0);  // single horizontal line, bright yellow
     put_cell(make_cell(0xB3, 0x07), 2, 1);  // single vertical line
     put_cell(make_cell(0x82, 0x07), 2, 2);  // e-acute: no plain form
     present_screen();
-    std::string out = pty.settle().substr(before);
+    std::string out = pty_settle(pty).substr(before);
     shutdown_screen();
     console_use(&memory_console);
     setenv("LC_ALL", "C.UTF-8", 1);
@@ -352,8 +279,8 @@ TEST(TerminalPlain, LineCharactersFallBackAndBrightIsBold) {
 // takes the terminal again and redraws.
 TEST(TerminalSuspend, CtrlZStopsAndRedrawsOnReturn) {
     shutdown_screen();
-    Pty pty;
-    ASSERT_TRUE(pty.open_pair(25, 80));
+    TestPty pty;
+    ASSERT_TRUE(pty_open(pty, 25, 80));
     use_pty(pty);
     int status = 0;
     pid_t child = fork();
@@ -374,15 +301,15 @@ TEST(TerminalSuspend, CtrlZStopsAndRedrawsOnReturn) {
         shutdown_screen();
         _exit(0);
     }
-    pty.start_reading();
-    std::string before = pty.settle();
-    for (int i = 0; i < 10 && before.find('W') == std::string::npos; ++i) before = pty.settle();
+    pty_start_reading(pty);
+    std::string before = pty_settle(pty);
+    for (int i = 0; i < 10 && before.find('W') == std::string::npos; ++i) before = pty_settle(pty);
     if (before.find('W') == std::string::npos) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
         FAIL() << "the program did not draw its screen";
     }
-    pty.type("\x1a");
+    ASSERT_TRUE(pty_type(pty, "\x1a"));
     pid_t got = 0;
     for (int i = 0; i < 250 && got == 0; ++i) {
         got = waitpid(child, &status, WUNTRACED | WNOHANG);
@@ -393,14 +320,14 @@ TEST(TerminalSuspend, CtrlZStopsAndRedrawsOnReturn) {
         waitpid(child, &status, 0);
         FAIL() << "Ctrl-Z did not stop the program";
     }
-    std::string stopped = pty.settle().substr(before.size());
+    std::string stopped = pty_settle(pty).substr(before.size());
     EXPECT_NE(stopped.find("\x1b[?1049l"), std::string::npos) << "terminal given back";
 
     kill(child, SIGCONT);
-    std::string back = pty.settle().substr(before.size() + stopped.size());
+    std::string back = pty_settle(pty).substr(before.size() + stopped.size());
     EXPECT_NE(back.find("\x1b[?1049h"), std::string::npos) << "terminal taken again";
     EXPECT_NE(back.find('W'), std::string::npos) << "redrawn";
-    pty.type("q");
+    ASSERT_TRUE(pty_type(pty, "q"));
     got = 0;
     for (int i = 0; i < 250 && got == 0; ++i) {
         got = waitpid(child, &status, WNOHANG);
