@@ -21,19 +21,6 @@ namespace {
 
 using namespace probe;
 
-struct Waits {
-    std::vector<std::vector<int>> steps;
-    size_t next = 0;
-    std::vector<Screen> screens;
-};
-Waits waits;
-
-int at_wait() {
-    waits.screens.push_back(snapshot());
-    if (waits.next < waits.steps.size()) push(waits.steps[waits.next++]);
-    return 1;
-}
-
 std::string screen_text(const Screen& s) {
     std::string out;
     for (int r = 0; r < screen_rows; ++r) out += text_of(s, r, 0, screen_columns) + "\n";

@@ -11,21 +11,6 @@ namespace {
 
 using namespace probe;
 
-// What was on screen each time the prompt waited for a key with nothing queued; the
-// keys of the next step are queued then.
-struct Waits {
-    std::vector<std::vector<int>> steps;
-    size_t next = 0;
-    std::vector<Screen> screens;
-};
-Waits waits;
-
-int at_wait() {
-    waits.screens.push_back(snapshot());
-    if (waits.next < waits.steps.size()) push(waits.steps[waits.next++]);
-    return 1;
-}
-
 class NamePrompt : public ScreenTest {
 protected:
     void SetUp() override {

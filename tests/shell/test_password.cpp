@@ -34,21 +34,6 @@ bool shows(const Screen& s, const std::string& text) {
     return screen_text(s).find(text) != std::string::npos;
 }
 
-// Each time something waits for a key with none queued, the screen is kept and the
-// keys of the next step are queued (a message box throws away keys typed before it).
-struct Waits {
-    std::vector<std::vector<int>> steps;
-    size_t next = 0;
-    std::vector<Screen> screens;
-};
-Waits waits;
-
-int at_wait() {
-    waits.screens.push_back(snapshot());
-    if (waits.next < waits.steps.size()) push(waits.steps[waits.next++]);
-    return 1;
-}
-
 std::vector<int> typed(const std::string& text, bool enter = true) {
     std::vector<int> keys(text.begin(), text.end());
     if (enter) keys.push_back(KC_ENTER);

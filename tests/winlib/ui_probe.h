@@ -85,4 +85,20 @@ protected:
     }
 };
 
+// A prompt driven step by step: each time something waits for a key with nothing
+// queued (at_wait as the idle handler), the screen is kept and the keys of the next
+// step are queued.
+struct Waits {
+    std::vector<std::vector<int>> steps;
+    size_t next = 0;
+    std::vector<Screen> screens;
+};
+inline Waits waits;
+
+inline int at_wait() {
+    waits.screens.push_back(snapshot());
+    if (waits.next < waits.steps.size()) push(waits.steps[waits.next++]);
+    return 1;
+}
+
 }  // namespace probe
