@@ -117,14 +117,14 @@ bool compile_definition(const char* path_or_null, CompileContext& context) {
 
     std::string input;
     if (path_or_null != nullptr) {
-        input = path_with_extension(path_or_null, ".DEF");
+        input = replace_extension(path_or_null, ".DEF");
     } else if (context.select_file == nullptr || !context.select_file(input)) {
         return false;
     }
     std::string found = find_existing_file(input);
     c.input_path = found.empty() ? input : found;
-    c.output_path = name_for_writing(path_with_extension(c.input_path, ".NV"));
-    c.temp_path = name_for_writing(path_with_extension(c.input_path, ".$$$"));
+    c.output_path = name_for_writing(replace_extension(c.input_path, ".NV"));
+    c.temp_path = name_for_writing(replace_extension(c.input_path, ".$$$"));
 
     bool ok = false;
     int read_error = 0;

@@ -86,7 +86,3 @@ std::string compile_time_limit_text(unsigned seconds);
 // "Sequential", "Random" or "(none)".
 const char* compile_mode_lock_text(unsigned mode_lock);
 
-// The extension rule of the file names: in the last component of the path,
-// everything from its first '.' (not counting a '.' in its first place) is replaced
-// by the extension as written; without a dot the extension is appended. Case kept.
-std::string path_with_extension(const std::string& path, const char* extension);

@@ -57,7 +57,7 @@ void directive_score_file(Compiler& c) {
         report_compile_message(c, "Filename missing", true);
         return;
     }
-    std::string path = path_with_extension(name, ".SCR");
+    std::string path = replace_extension(name, ".SCR");
     if (path.size() > SCORE_FILE_NAME_MAX) {
         report_compile_message(c, "Filename too long", true);
         return;

@@ -165,7 +165,7 @@ bool open_database(const char* name_or_null, const char* extension, bool report,
     const char* ext = extension != nullptr ? extension : ".NV";
     std::string chosen;
     if (name_or_null != nullptr) {
-        chosen = path_with_extension(name_or_null, ext);
+        chosen = replace_extension(name_or_null, ext);
     } else {
         std::string pattern = std::string("*") + ext;
         bool picked = file_selector != nullptr &&
@@ -178,7 +178,7 @@ bool open_database(const char* name_or_null, const char* extension, bool report,
             return false;
         }
     }
-    std::string nv_name = path_with_extension(chosen, ".NV");
+    std::string nv_name = replace_extension(chosen, ".NV");
 
     if (restore) {
         std::string saved = find_existing_file(chosen);

@@ -58,7 +58,7 @@ void decode_saved_quiz_head(const uint8_t in[SAVED_QUIZ_HEAD_SIZE], SavedQuiz& h
 
 std::string saved_quiz_path() {
     if (!database_is_open()) return std::string();
-    return path_with_extension(database_path(), ".SAV");
+    return replace_extension(database_path(), ".SAV");
 }
 
 void remove_saved_quiz() {

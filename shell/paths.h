@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <string>
 
-std::string replace_extension(const std::string& path, const std::string& extension);
+#include "winlib/platform/fileio.h"   // replace_extension on strings
 
-// The same on a zero-terminated buffer of capacity bytes, changed in place. Returns
+// replace_extension on a zero-terminated buffer of capacity bytes, changed in place. Returns
 // path, or nullptr (buffer unchanged) when the result would not fit.
 char* replace_extension(char* path, size_t capacity, const char* extension);

@@ -100,6 +100,12 @@ int make_temp_file(std::string* path);
 std::string path_directory(const std::string& path);
 std::string path_last_component(const std::string& path);
 
+// The path with the extension of its last component replaced: everything from the
+// component's first '.' on (a '.' in its first place does not count) becomes the
+// extension as written; a name without a dot gets the extension appended. Case is
+// kept: /home/ann/Quiz/geo.def with ".NV" gives /home/ann/Quiz/geo.NV.
+std::string replace_extension(const std::string& path, const std::string& extension);
+
 // A directory or file name as typed at a prompt (screen text in code page 437) as a
 // path of the file system: the text in the file names' encoding (UTF-8), and a leading
 // "~" standing for the home directory.
