@@ -100,15 +100,6 @@ std::string field_form(const std::string& directory) {
     return shown;
 }
 
-// An entry typed at the prompt as a path: "~" is the home directory.
-std::string entry_path(const std::string& entry) {
-    std::string path = text_for_file(entry);
-    std::string home = home_directory();
-    if (!home.empty() && !path.empty() && path[0] == '~' && (path.size() == 1 || path[1] == '/'))
-        path = home + path.substr(1);
-    return path;
-}
-
 std::string without_trailing_blanks(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
@@ -316,7 +307,7 @@ bool select_file(std::string& result, const char* pattern, const char* title, in
     close_window(window);
     if (key == KC_ESC) return false;
     // An entry left as offered keeps the directory whole, also one longer than the field.
-    if (without_trailing_blanks(field) != offered) selector_directory = entry_path(field);
+    if (without_trailing_blanks(field) != offered) selector_directory = path_from_entry(field);
 
     std::string directory = stripped_directory(selector_directory);
     // A directory named in another case ("quiz" for Quiz) is the one that exists.
