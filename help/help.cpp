@@ -11,7 +11,7 @@
 #include <new>
 
 #include "winlib/colors.h"
-#include "winlib/file_search.h"
+#include "winlib/platform/file_search.h"
 #include "winlib/help_key.h"
 #include "winlib/message.h"
 #include "winlib/platform/cp437.h"

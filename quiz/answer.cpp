@@ -5,14 +5,13 @@
 #include <cstring>
 
 #include "compiler/normalize.h"
-#include "quiz/database.h"
-#include "quiz/question_store.h"
-#include "quiz/quiz_notify.h"
+#include "quiz/data/database.h"
+#include "quiz/data/question_store.h"
+#include "quiz/data/quiz_notify.h"
 #include "quiz/quiz_run.h"
-#include "quiz/score_math.h"
+#include "quiz/data/score_math.h"
 #include "quiz/status_panel.h"
-#include "shell/program.h"
-#include "shell/settings.h"
+#include "quiz/quiz_host.h"
 #include "winlib/colors.h"
 #include "winlib/prompt.h"
 #include "winlib/window.h"
@@ -59,7 +58,7 @@ CursorPlace save_cursor_place() {
 
 // The help text of q over the main window's interior, with the correct answer.
 void show_help_text(int q, const char* a1) {
-    const Window* m = main_window;
+    const Window* m = quiz_main_window();
     if (m == nullptr) return;
     int h = seek_help_text(q);
     if (h <= 0) return;
@@ -117,7 +116,7 @@ KeyCode ask_answer(int q) {
 
     KeyCode key = KC_NONE;
     if (!time_is_out()) {
-        uint8_t selector = settings.menu_selector != 0 ? settings.menu_selector : '/';
+        uint8_t selector = quiz_menu_selector();
         // The menu selector opens the menus, Ctrl-C ends the field at once (the main
         // loop then runs Exit), and the null key comes when the time runs out.
         const char terminators[] = {char(selector), char(KC_CTRL_C), '\0'};
@@ -163,7 +162,7 @@ void record_answer(int q) {
 }
 
 void show_correct_answer(int q) {
-    const Window* m = main_window;
+    const Window* m = quiz_main_window();
     int h = seek_help_text(q);
     char footer[64];
     uint8_t footer_attr;

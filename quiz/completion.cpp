@@ -5,17 +5,15 @@
 #include <string>
 #include <strings.h>
 
-#include "quiz/database.h"
-#include "quiz/quiz_notify.h"
+#include "quiz/data/database.h"
+#include "quiz/data/quiz_notify.h"
 #include "quiz/quiz_run.h"
-#include "quiz/saved_quiz.h"
-#include "quiz/score_math.h"
+#include "quiz/data/saved_quiz.h"
+#include "quiz/data/score_math.h"
 #include "quiz/status_panel.h"
-#include "scores/score_file.h"
-#include "shell/fixed_text.h"
-#include "shell/menu_clock.h"
-#include "shell/names.h"
-#include "shell/program.h"
+#include "quiz/score_entry.h"
+#include "quiz/data/fixed_text.h"
+#include "quiz/quiz_host.h"
 #include "winlib/colors.h"
 #include "winlib/help_key.h"
 #include "winlib/screen.h"
@@ -43,15 +41,15 @@ void copy_name(char* to, const char* from) {
 // What is left after a quiz (or a failed start): an empty main window titled "No
 // Database", no panel, no database, no sets.
 void close_everything() {
-    clear_window(main_window);
-    set_window_title(main_window, "No Database");
+    clear_window(quiz_main_window());
+    set_window_title(quiz_main_window(), "No Database");
     close_status_panel();
     close_database();
     free_quiz_sets();
 }
 
 // The line under the final score, blanked after the score file was written.
-int message_row() { return main_window != nullptr ? main_window->height - 2 : 0; }
+int message_row() { return quiz_main_window() != nullptr ? quiz_main_window()->height - 2 : 0; }
 
 }  // namespace
 
@@ -73,7 +71,7 @@ bool start_quiz(const char* name_or_null, const char* extension, bool report) {
 
     if (!open_status_panel()) quiz_out_of_memory();
     const char* title = database_header().title;
-    set_window_title(main_window, title[0] != '\0' ? title : "Question");
+    set_window_title(quiz_main_window(), title[0] != '\0' ? title : "Question");
     draw_status_captions();
 
     uint32_t saved_start = 0;
@@ -95,7 +93,7 @@ bool start_quiz(const char* name_or_null, const char* extension, bool report) {
     } else {
         quiz_run.excluded_count = uint16_t(
             draw_question_subset(quiz_run.closed_set, quiz_run.answered_set, quiz_random,
-                                 update_menu_clock));
+                                 quiz_busy));
         quiz_run.points_awarded = 0;
         quiz_run.current = 0;
     }
@@ -111,9 +109,9 @@ bool start_quiz(const char* name_or_null, const char* extension, bool report) {
         administrator_name[0] = '\0';
         bool cancelled = false;
         if (score_file_name()[0] != '\0') {
-            cancelled = ask_student_name() == KC_ESC;
+            cancelled = quiz_ask_student_name() == KC_ESC;
             if (!cancelled && record_administrator())
-                cancelled = ask_administrator_name() == KC_ESC;
+                cancelled = quiz_ask_administrator_name() == KC_ESC;
         }
         if (cancelled) {
             close_everything();
@@ -130,7 +128,7 @@ bool start_quiz(const char* name_or_null, const char* extension, bool report) {
 
 void show_final_score(int reason) {
     quiz_clock(CLOCK_STOP, 0);
-    Window* w = main_window;
+    Window* w = quiz_main_window();
     clear_window(w);
     int row = FINAL_SCORE_ROW;
     if (student_name[0] != '\0') window_print_centered(w, row++, student_name);
@@ -150,7 +148,7 @@ void show_final_score(int reason) {
 
     window_print_centered_attr(w, message_row(), " Saving Score File... Please Wait ",
                                current_colors.special);
-    ScoreRecord record;
+    QuizOutcome record;
     record.student = student_name;
     record.administrator = administrator_name;
     record.termination = termination_text(reason);
@@ -161,7 +159,7 @@ void show_final_score(int reason) {
     record.closed_set = quiz_run.closed_set;
     record.answered_set = quiz_run.answered_set;
     record.correct_set = quiz_run.correct_set;
-    write_score_record(record);
+    write_quiz_score(record);
     window_print_centered_attr(w, message_row(), std::string(34, ' ').c_str(),
                                current_colors.interior);
 }
@@ -192,7 +190,7 @@ bool end_quiz(int reason) {
     close_database();
     free_quiz_sets();
     if (reason != TERMINATION_SAVED) {
-        window_print_centered_attr(main_window, message_row(), " Press any key to continue ",
+        window_print_centered_attr(quiz_main_window(), message_row(), " Press any key to continue ",
                                    current_colors.special);
         get_key_with_help("~~Quiz Completed");
     }

@@ -5,9 +5,9 @@
 
 #include "quiz/answer.h"
 #include "quiz/completion.h"
-#include "quiz/database.h"
+#include "quiz/data/database.h"
 #include "quiz/status_panel.h"
-#include "shell/program.h"
+#include "quiz/quiz_host.h"
 #include "winlib/platform/signals.h"
 #include "winlib/screen.h"
 #include "winlib/window.h"
@@ -119,7 +119,7 @@ bool show_question(int q) {
     // window; only one whose text cannot be read is skipped.
     int n = seek_question_text(q);
     if (n < 0) return false;
-    Window* w = main_window;
+    Window* w = quiz_main_window();
     clear_window(w);
     int shown = w != nullptr ? std::min(n, int(w->height) - 3) : 0;
     int column = w != nullptr && w->framed ? 1 : 0;

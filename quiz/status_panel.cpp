@@ -4,10 +4,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "quiz/database.h"
+#include "quiz/data/database.h"
 #include "quiz/quiz_run.h"
-#include "quiz/score_math.h"
-#include "shell/menu_clock.h"
+#include "quiz/data/score_math.h"
 #include "winlib/colors.h"
 #include "winlib/screen.h"
 
@@ -212,7 +211,6 @@ int clock_tick() {
             show_time_left(c.time_left);
         }
     }
-    update_menu_clock();
     return ran_out ? 0 : 1;
 }
 

@@ -10,10 +10,10 @@
 // their value is shown (the caption mask remembers which are on screen).
 //
 // The quiz clock (QuizClock) measures the quiz's elapsed time and counts a time limit
-// down. It is not a timer: clock_tick is the keyboard layer's idle handler, called a
-// few times a second while a key is awaited; it refreshes the time left and the
-// status line in the main window's border, and ends the key wait (the null key) at the
-// moment the time limit runs out.
+// down. It is not a timer: clock_tick runs inside the keyboard layer's idle handler
+// (the shell's, which then refreshes its status line in the main window's border), a
+// few times a second while a key is awaited; it refreshes the time left and ends the
+// key wait (the null key) at the moment the time limit runs out.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -9,12 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "quiz/database.h"
-#include "quiz/question_store.h"
-#include "quiz/quiz_notify.h"
-#include "quiz/saved_quiz.h"
-#include "quiz/score_math.h"
-#include "scores/score_key.h"
+#include "quiz/data/quiz_notify.h"
+#include "quiz/data/score_key.h"
 #include "winlib/platform/cp437.h"
 #include "winlib/platform/fileio.h"
 
@@ -57,21 +53,10 @@ std::string right_aligned(const std::string& text, int width) {
     return std::string(size_t(width - int(text.size())), ' ') + text;
 }
 
-std::string answer_cell(int q, const ScoreRecord& r, int width) {
-    if (bitset_test(r.closed_set, q)) return std::string(size_t(width), ' ');
-    if (!bitset_test(r.answered_set, q)) return right_aligned("???", width);
-    if (!bitset_test(r.correct_set, q)) return right_aligned("---", width);
-    char points[64];
-    format_points(q, points, width);
-    // A correct answer to a question worth nothing has no point value of its own.
-    if (points[0] == '\0') return right_aligned("0.00", width);
-    return points;
-}
-
 void answer_matrix(RecordText& t, const ScoreRecord& r) {
-    const int export_length = export_answer_length();
+    const int export_length = r.export_length;
     const int width = export_length + 1;
-    const int count = question_count();
+    const int count = int(r.cells.size());
     std::string head = "\nAnswers:  ";
     for (int i = 1; i <= 10; ++i) head += printf_text("%*d", width, i);
     head += "\n--------- ";
@@ -81,12 +66,12 @@ void answer_matrix(RecordText& t, const ScoreRecord& r) {
     for (int j = 0; j < count; j += 10) {
         const int end = std::min(j + 10, count);
         std::string row = printf_text("%0*u-%0*u ", 4, unsigned(j + 1), 4, unsigned(j + 10));
-        for (int q = j; q < end; ++q) row += answer_cell(q, r, width);
+        for (int q = j; q < end; ++q) row += right_aligned(r.cells[size_t(q)], width);
         row += "\n";
-        if (keep_answers()) {
+        if (r.keep_answers) {
             row += printf_text("%9s ", "Entered:");
             for (int q = j; q < end; ++q) {
-                std::string answer = store_get_answer(q);
+                std::string answer = size_t(q) < r.entered.size() ? r.entered[size_t(q)] : "";
                 if (int(answer.size()) > export_length) answer.resize(size_t(export_length));
                 row += right_aligned(answer, width);
             }
@@ -160,15 +145,10 @@ std::string format_elapsed_text(uint32_t seconds) {
 
 std::string score_record_text(const ScoreRecord& r) {
     RecordText t;
-    char percent[16];
-    uint16_t score = format_percent(percent, r.points);
-    char grade[GRADE_TEXT_MAX + 1];
-    const bool graded = lookup_grade(score, grade) >= 0;
-
     t.line("Student Name:", r.student);
-    t.line("Database Name:", database_title());
-    t.line("Final Score:", percent);
-    t.line("Grade:", graded ? grade : "(none)");
+    t.line("Database Name:", r.title);
+    t.line("Final Score:", r.final_score);
+    t.line("Grade:", !r.grade.empty() ? r.grade : "(none)");
     t.line("Termination:", r.termination);
     t.out.push_back('\n');
     t.line("Started:", format_long_date(r.started));
@@ -178,20 +158,19 @@ std::string score_record_text(const ScoreRecord& r) {
     if (r.administrator[0] != '\0') t.line("Administrator:", r.administrator);
 
     // The path as the file system names it: already UTF-8 as a rule.
-    std::string path = database_path();
+    const std::string& path = r.database_path;
     t.line("Database File:", "");
     t.out.pop_back();
     t.out += is_valid_utf8(path) ? path : text_for_file(path);
     t.out.push_back('\n');
 
-    if (sample_limit() != 0)
+    if (r.sample_limit != 0)
         t.line("Total Questions:",
-               printf_text("%u of %u (randomly selected at %s time)", unsigned(sample_limit()),
-                           unsigned(question_count()),
-                           subset_at_compile_time() ? "compile" : "run"));
+               printf_text("%u of %u (randomly selected at %s time)", r.sample_limit,
+                           r.question_count, r.subset_at_compile_time ? "compile" : "run"));
     else
-        t.line("Total Questions:", printf_text("%u", unsigned(question_count())));
-    t.line("Possible Points:", printf_text("%lu", (unsigned long)total_weight()));
+        t.line("Total Questions:", printf_text("%u", r.question_count));
+    t.line("Possible Points:", printf_text("%lu", (unsigned long)r.possible_points));
     t.line("Points Awarded:", printf_text("%lu", (unsigned long)r.points));
     answer_matrix(t, r);
     t.out += "\n" + std::string(ASTERISK_COUNT, '*') + "\n\n";
@@ -215,14 +194,14 @@ std::string score_record_bytes(const ScoreRecord& record, bool scrambled) {
 
 bool write_score_record(const ScoreRecord& record) {
     bool ok = true;
-    const std::string path = score_file_name();
-    if (database_is_open() && !path.empty()) {
+    const std::string& path = record.score_file;
+    if (!path.empty()) {
         ScoreFile file;
         if (!open_score_file(path, file)) {
             ok = false;
         } else {
             int error = 0;
-            bool written = append_score_bytes(file, score_record_bytes(record, score_scrambled()),
+            bool written = append_score_bytes(file, score_record_bytes(record, record.scrambled),
                                               &error);
             bool closed = close_score_file(file);
             if (!written || !closed) {
@@ -231,7 +210,6 @@ bool write_score_record(const ScoreRecord& record) {
             }
         }
     }
-    remove_saved_quiz();
     return ok;
 }
 

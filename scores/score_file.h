@@ -37,34 +37,45 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
-#include "winlib/lists.h"
-
+// Every value a record prints; the quiz fills it (quiz/score_entry.h). Texts are in the
+// PC character set but the database path, which is kept as the file system names it.
 struct ScoreRecord {
-    const char* student = "";          // PC character set
-    const char* administrator = "";    // empty: no "Administrator:" line
-    const char* termination = "";      // the reason's text ("Completed", "ABORTED", ...)
-    uint32_t points = 0;               // points_awarded
-    time_t started = 0;                // when the quiz clock started (the first start)
-    time_t completed = 0;              // when it stopped
-    uint32_t elapsed = 0;              // seconds
-    const BitSet* closed_set = nullptr;
-    const BitSet* answered_set = nullptr;
-    const BitSet* correct_set = nullptr;
+    std::string student;
+    std::string administrator;          // empty: no "Administrator:" line
+    std::string title;                  // the database title ("(undefined)" when none)
+    std::string final_score;            // "87.50%"
+    std::string grade;                  // empty: "(none)"
+    std::string termination;            // the reason's text ("Completed", "ABORTED", ...)
+    time_t started = 0;                 // when the quiz clock started (the first start)
+    time_t completed = 0;               // when it stopped
+    uint32_t elapsed = 0;               // seconds
+    std::string database_path;
+    unsigned question_count = 0;
+    unsigned sample_limit = 0;          // 0: every question presented
+    bool subset_at_compile_time = false;
+    uint32_t possible_points = 0;
+    uint32_t points = 0;
+    int export_length = 5;              // cells are export_length + 1 wide
+    // One cell per question: "" closed, "???" unanswered, "---" wrong, else the points.
+    std::vector<std::string> cells;
+    bool keep_answers = false;          // the " Entered:" rows of the answers below
+    std::vector<std::string> entered;   // one per question when keep_answers
+    std::string score_file;             // "" = no score file
+    bool scrambled = false;
 };
 
-// The record for the open database as people read it: UTF-8 with LF line ends.
+// The record as people read it: UTF-8 with LF line ends.
 std::string score_record_text(const ScoreRecord& record);
 // The bytes appended to the file: plain (UTF-8, CR LF) or scrambled.
 std::string score_record_bytes(const ScoreRecord& record, bool scrambled);
 
-// Ends the quiz's books: appends the record to the open database's score file (when it
-// names one) in the form of score_scrambled, then removes the database's saved quiz.
-// A file that cannot be opened or written whole gives "Unable to update score file" /
-// the path / "Please report score manually". True when a record was written (or none
-// was due).
+// Appends the record to record.score_file (when it names one) in the form of
+// record.scrambled. A file that cannot be opened or written whole gives "Unable to
+// update score file" / the path / "Please report score manually". True when a record
+// was written (or none was due).
 bool write_score_record(const ScoreRecord& record);
-
 // "Sunday, January 2, 2000, 3:05:09 pm": the local time; static, overwritten by the
 // next call.
 const char* format_long_date(time_t time);

@@ -3,7 +3,6 @@
 #include "shell/notes.h"
 #include "shell/program.h"
 
-#ifdef NORV_HAVE_COMPILER
 #include "compiler/compile.h"
 
 namespace {
@@ -24,13 +23,3 @@ bool run_batch_compile(const std::string& definition) {
     show_progress(nullptr, 0, nullptr, 0);
     return created;
 }
-
-#else
-
-bool run_batch_compile(const std::string& definition) {
-    // Without the compiler in the build no database can be made.
-    (void)definition;
-    return false;
-}
-
-#endif

@@ -3,17 +3,12 @@
 #pragma once
 #include <string>
 
+#include "quiz/quiz_host.h"   // ORDER_SEQUENTIAL, ORDER_RANDOM, VIEW_ALL, VIEW_UNANSWERED
+
 constexpr int PROGRAM_VERSION = 530;
 constexpr size_t DATABASE_NAME_LIMIT = 260;
 constexpr size_t BATCH_NAME_LIMIT = 513;
 
-// View filter and presentation order as the quiz run numbers them.
-enum : int {
-    VIEW_UNANSWERED = 0,
-    VIEW_ALL = 1,
-    ORDER_SEQUENTIAL = 1,
-    ORDER_RANDOM = 2,
-};
 
 struct CommandLine {
     std::string database_name;     // first non-option argument; "" when none

@@ -13,7 +13,7 @@
 #include "winlib/screen.h"
 
 #include "compiler/compile.h"
-#include "help/file_select.h"
+#include "winlib/file_select.h"
 
 namespace {
 

@@ -8,8 +8,6 @@
 #include "winlib/prompt.h"
 #include "winlib/window.h"
 
-char student_name[NAME_BYTES] = "";
-char administrator_name[NAME_BYTES] = "";
 
 const char NAME_PROMPT_HINT[] = " \x11\xC4\xD9 Continue \xB3 ESC  Abort ";
 

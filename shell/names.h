@@ -5,12 +5,8 @@
 
 #include "winlib/screen.h"
 
-constexpr int NAME_MAX_CHARS = 40;
-constexpr size_t NAME_BYTES = NAME_MAX_CHARS + 1;
-
-// Emptied and asked again when a compiled database is opened.
-extern char student_name[NAME_BYTES];
-extern char administrator_name[NAME_BYTES];
+// The names themselves (student_name, administrator_name) belong to the quiz.
+#include "quiz/quiz_host.h"
 
 // "Please Enter Your Name" into student_name. Returns Enter (13) once at least two
 // characters were entered, or Esc (27); after Esc the buffer keeps what it held.

@@ -4,28 +4,28 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "help/file_select.h"
+#include "winlib/file_select.h"
 #include "quiz/completion.h"
-#include "quiz/database.h"
-#include "quiz/quiz_notify.h"
+#include "quiz/data/database.h"
+#include "quiz/data/quiz_notify.h"
 #include "quiz/quiz_run.h"
 #include "quiz/status_panel.h"
 #include "shell/batch_compile.h"
-#ifdef NORV_HAVE_HELP
 #include "help/help.h"
-#endif
 #include "shell/command_line.h"
 #include "shell/dispatch.h"
 #include "shell/menu_clock.h"
 #include "shell/menu_table.h"
 #include "shell/password.h"
 #include "shell/program.h"
+#include "shell/quiz_hosting.h"
 #include "shell/settings.h"
 #include "winlib/colors.h"
 #include "winlib/config_prompt.h"
 #include "winlib/help_key.h"
 #include "winlib/menu.h"
-#include "winlib/platform/console.h"
+#include "winlib/message.h"
+#include "winlib/console.h"
 #include "winlib/screen.h"
 #include "winlib/window.h"
 
@@ -88,11 +88,12 @@ void run_program(int argc, char** argv) {
     hide_cursor();
     std::srand(unsigned(std::time(nullptr) % 65535));
 
-#ifdef NORV_HAVE_HELP
     if (!batch_mode) open_help("NORV", screen_rows - 8);
-#endif
 
     install_config_directory_prompt();
+    install_quiz_host();
+    set_quiz_message_handler(show_shell_message);
+    set_quiz_status_handler(show_status);
     load_settings(batch_mode);
 
     int top = batch_mode ? 0 : 3;
@@ -127,7 +128,7 @@ void run_program(int argc, char** argv) {
     }
 
     // The quiz clock keeps the status line in the main window's border going.
-    set_idle_handler(clock_tick);
+    set_idle_handler(shell_idle);
     update_menu_clock();
 
     main_loop();

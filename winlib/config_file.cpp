@@ -9,9 +9,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "help/text_lookup.h"
+#include "winlib/text_lookup.h"
 #include "winlib/colors.h"
-#include "winlib/file_search.h"
+#include "winlib/platform/file_search.h"
 #include "winlib/message.h"
 #include "winlib/platform/fileio.h"
 #include "winlib/screen.h"

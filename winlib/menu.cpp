@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "help/text_lookup.h"
+#include "winlib/text_lookup.h"
 #include "winlib/colors.h"
 #include "winlib/help_key.h"
 #include "winlib/message.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "help/text_lookup.h"
+#include "winlib/text_lookup.h"
 #include "winlib/colors.h"
 #include "winlib/window.h"
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "winlib/file_search.h"
+#include "winlib/platform/file_search.h"
 #include "winlib/platform/fileio.h"
 
 const char PROGRAM_DATA_FILE[] = "NORV.DAT";

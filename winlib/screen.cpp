@@ -15,13 +15,12 @@
 #include <unistd.h>
 
 #include "winlib/colors.h"
-#include "winlib/platform/console.h"
+#include "winlib/console.h"
 #include "winlib/platform/signals.h"
 #include "winlib/window.h"
 
 uint16_t screen_columns = 80;
 uint16_t screen_rows = 25;
-volatile std::sig_atomic_t break_flag = 0;
 uint8_t dialog_flags = 0;
 
 namespace {

@@ -6,29 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-using KeyCode = uint16_t;
-
-// Key values (1..255 are the typed character in the PC character set).
-enum : KeyCode {
-    KC_NONE = 0,          // the idle handler ended the wait
-    KC_CTRL_C = 3,
-    KC_BACKSPACE = 8,
-    KC_TAB = 9,
-    KC_ENTER = 13,
-    KC_ESC = 27,
-    KC_SPACE = 32,
-    KC_SHIFT_TAB = 271,
-    KC_F1 = 315, KC_F2 = 316, KC_F3 = 317, KC_F4 = 318, KC_F5 = 319,
-    KC_F6 = 320, KC_F7 = 321, KC_F8 = 322, KC_F9 = 323, KC_F10 = 324,
-    KC_HOME = 327, KC_UP = 328, KC_PGUP = 329, KC_LEFT = 331, KC_RIGHT = 333,
-    KC_END = 335, KC_DOWN = 336, KC_PGDN = 337, KC_INS = 338, KC_DEL = 339,
-    KC_CTRL_LEFT = 371, KC_CTRL_RIGHT = 372, KC_CTRL_END = 373,
-    KC_CTRL_PGDN = 374, KC_CTRL_HOME = 375, KC_CTRL_PGUP = 388,
-    KC_ALT_Q = 269,
-    KC_ALT_1 = 376, KC_ALT_0 = 385,
-    KC_GREY_PLUS = 512,
-    KC_GREY_MINUS = 513,
-};
+#include "winlib/platform/keys.h"
 
 // Bits of dialog_flags: which library dialogs are open.
 enum : uint8_t {
@@ -57,7 +35,6 @@ struct SavedArea {
 
 extern uint16_t screen_columns;
 extern uint16_t screen_rows;
-extern volatile std::sig_atomic_t break_flag;
 extern uint8_t dialog_flags;
 
 // Returns nonzero to keep waiting, 0 to make get_key return 0 at once.

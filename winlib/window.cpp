@@ -15,7 +15,6 @@ const FrameStyle FRAME_SINGLE = {{0xDA, 0xBF, 0xB3, 0xC0, 0xC4, 0xD9}};
 const FrameStyle FRAME_DOUBLE = {{0xC9, 0xBB, 0xBA, 0xC8, 0xCD, 0xBC}};
 const FrameStyle FRAME_MIXED = {{0xD5, 0xB8, 0xB3, 0xD4, 0xCD, 0xBE}};
 
-void (*out_of_memory_handler)() = nullptr;
 
 namespace {
 
@@ -496,12 +495,16 @@ void recolor_windows(const ColorSet* old_colors, const ColorSet* new_colors) {
 
 // ---------------------------------------------------------------- out of memory
 
-void report_out_of_memory() {
-    if (out_of_memory_handler != nullptr) {
-        out_of_memory_handler();
+namespace {
+
+// Until the message-box module installs its box: a plain box over the message-box
+// reserve, nothing allocated. Without a screen the platform layer's report (standard
+// error) stands.
+void plain_out_of_memory_box() {
+    if (!screen_started()) {
+        std::fputs("Insufficient memory\n", stderr);
         return;
     }
-    // No message box yet: a plain box over the message-box reserve, nothing allocated.
     static bool showing = false;
     uint8_t* reserve = message_box_reserve();
     if (reserve == nullptr || showing) return;
@@ -531,3 +534,9 @@ void report_out_of_memory() {
     dialog_flags = flags;
     showing = false;
 }
+
+struct InstallPlainBox {
+    InstallPlainBox() { out_of_memory_fallback = plain_out_of_memory_box; }
+} install_plain_box;
+
+}  // namespace

@@ -60,8 +60,8 @@ extern const FrameStyle FRAME_MIXED;
 
 void recolor_windows(const ColorSet* old_colors, const ColorSet* new_colors);
 
-// Shows "Insufficient memory" and waits for a key. The message-box module installs
-// the real box through out_of_memory_handler; until then a plain box over the
+// report_out_of_memory (the platform layer) shows "Insufficient memory" in a box and
+// waits for a key once the screen runs: the message-box module installs the real box
+// as out_of_memory_handler; until then the window module's plain box over the
 // message-box reserve is drawn.
-void report_out_of_memory();
-extern void (*out_of_memory_handler)();
+#include "winlib/platform/out_of_memory.h"

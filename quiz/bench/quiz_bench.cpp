@@ -9,9 +9,9 @@
 #include <malloc.h>
 #include <vector>
 
-#include "quiz/database.h"
-#include "quiz/question_store.h"
-#include "quiz/quiz_notify.h"
+#include "quiz/data/database.h"
+#include "quiz/data/question_store.h"
+#include "quiz/data/quiz_notify.h"
 
 namespace {
 

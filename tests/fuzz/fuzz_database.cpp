@@ -6,11 +6,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "quiz/database.h"
-#include "quiz/question_store.h"
-#include "quiz/quiz_notify.h"
-#include "quiz/score_math.h"
-#include "winlib/lists.h"
+#include "quiz/data/database.h"
+#include "quiz/data/question_store.h"
+#include "quiz/data/quiz_notify.h"
+#include "quiz/data/score_math.h"
+#include "winlib/platform/lists.h"
 #include "winlib/platform/fileio.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "help/help.h"
-#include "winlib/platform/console.h"
+#include "winlib/console.h"
 #include "winlib/screen.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "quiz/database.h"
-#include "quiz/question_store.h"
-#include "quiz/quiz_notify.h"
-#include "quiz/saved_quiz.h"
+#include "quiz/data/database.h"
+#include "quiz/data/question_store.h"
+#include "quiz/data/quiz_notify.h"
+#include "quiz/data/saved_quiz.h"
 #include "tests/quiz/hand_database.h"
 #include "winlib/platform/fileio.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "winlib/colors.h"
-#include "winlib/platform/console.h"
+#include "winlib/console.h"
 #include "winlib/screen.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The file selector on the in-memory screen over real directories: the directory
 // prompt, the list (plain files only, sorted without regard to case), "[ empty ]", the
 // missing directory and file, cancelling, and the directory kept between selections.
-#include "help/file_select.h"
+#include "winlib/file_select.h"
 
 #include <gtest/gtest.h>
 

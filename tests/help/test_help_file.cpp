@@ -9,9 +9,9 @@
 
 #include "help/help.h"
 #include "tests/help/help_test_support.h"
-#include "winlib/file_search.h"
+#include "winlib/platform/file_search.h"
 #include "winlib/help_key.h"
-#include "winlib/platform/console.h"
+#include "winlib/console.h"
 #include "winlib/screen.h"
 
 namespace {

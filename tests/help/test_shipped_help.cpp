@@ -9,7 +9,7 @@
 
 #include "help/help.h"
 #include "tests/help/help_test_support.h"
-#include "winlib/platform/console.h"
+#include "winlib/console.h"
 #include "winlib/screen.h"
 
 namespace fs = std::filesystem;

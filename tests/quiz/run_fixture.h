@@ -17,17 +17,18 @@
 #include "compiler/compile.h"
 #include "quiz/answer.h"
 #include "quiz/completion.h"
-#include "quiz/database.h"
-#include "quiz/question_store.h"
-#include "quiz/quiz_notify.h"
+#include "quiz/data/database.h"
+#include "quiz/data/question_store.h"
+#include "quiz/data/quiz_notify.h"
 #include "quiz/quiz_run.h"
 #include "quiz/status_panel.h"
 #include "shell/names.h"
 #include "shell/program.h"
+#include "shell/quiz_hosting.h"
 #include "shell/settings.h"
 #include "winlib/colors.h"
 #include "winlib/help_key.h"
-#include "winlib/platform/console.h"
+#include "winlib/console.h"
 #include "winlib/screen.h"
 #include "winlib/window.h"
 
@@ -176,6 +177,7 @@ public:
         status_window = open_window(1, screen_rows - 4, 0, screen_columns, 4,
                                     current_colors.interior, current_colors.border);
         help_viewer = viewer;
+        install_quiz_host();
         set_quiz_message_handler(collect);
         set_quiz_status_handler(no_status);
         fake_time() = 1000000;
@@ -200,6 +202,7 @@ public:
         shutdown_screen();
         set_quiz_message_handler(nullptr);
         set_quiz_status_handler(nullptr);
+        set_quiz_host(nullptr);
         set_quiz_clock_source(nullptr);
         set_quiz_run_random(nullptr);
         std::filesystem::current_path(old_cwd);

@@ -6,8 +6,8 @@
 
 #include "hand_database.h"
 #include "quiz_fixture.h"
-#include "scores/score_key.h"
-#include "winlib/lists.h"
+#include "quiz/data/score_key.h"
+#include "winlib/platform/lists.h"
 #include "winlib/platform/fileio.h"
 
 using namespace quiztest;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "compiler/database_format.h"
-#include "quiz/saved_quiz.h"
+#include "quiz/data/saved_quiz.h"
 #include "quiz_fixture.h"
 #include "winlib/platform/fileio.h"
 

@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "quiz/saved_quiz.h"
-#include "scores/score_file.h"
-#include "scores/score_key.h"
+#include "quiz/data/saved_quiz.h"
+#include "quiz/score_entry.h"
+#include "quiz/data/score_key.h"
 #include "tests/quiz/quiz_fixture.h"
 #include "winlib/platform/fileio.h"
 
@@ -89,8 +89,8 @@ struct ScoreFileTest : QuizTest {
         ASSERT_TRUE(open_database(dir.file(name).c_str(), ".NV", true, nullptr));
         ASSERT_TRUE(messages().empty());
     }
-    ScoreRecord record(const QuizSetsOf& sets, uint32_t points) {
-        ScoreRecord r;
+    QuizOutcome record(const QuizSetsOf& sets, uint32_t points) {
+        QuizOutcome r;
         r.student = "Ann Smith";
         r.termination = "Completed";
         r.points = points;
@@ -116,14 +116,14 @@ TEST_F(ScoreFileTest, PlainRecord) {
     open_quiz(CAPITALS, "capitals");
     write_bytes(dir.file("capitals.SAV"), "saved");
     Capitals sets;
-    EXPECT_TRUE(write_score_record(record(sets, 1)));
+    EXPECT_TRUE(write_quiz_score(record(sets, 1)));
     EXPECT_TRUE(messages().empty());
     const std::string expected = expected_file("plain.scr", dir.path);
     EXPECT_EQ(read_bytes(dir.file("capitals.SCR")), expected);
     EXPECT_FALSE(exists(dir.file("capitals.SAV"))) << "a finished quiz removes its saved quiz";
 
     // A second record is appended after the first.
-    EXPECT_TRUE(write_score_record(record(sets, 1)));
+    EXPECT_TRUE(write_quiz_score(record(sets, 1)));
     EXPECT_EQ(read_bytes(dir.file("capitals.SCR")), expected + expected);
 }
 
@@ -131,7 +131,7 @@ TEST_F(ScoreFileTest, ScrambledRecordDecodesToThePlainOne) {
     open_quiz("E=\n" + std::string(CAPITALS), "capitals");
     ASSERT_TRUE(score_scrambled());
     Capitals sets;
-    EXPECT_TRUE(write_score_record(record(sets, 1)));
+    EXPECT_TRUE(write_quiz_score(record(sets, 1)));
     const std::string scrambled = read_bytes(dir.file("capitals.SCR"));
     ASSERT_FALSE(scrambled.empty());
     EXPECT_EQ(uint8_t(scrambled[0]), SCRAMBLED_S);
@@ -150,11 +150,11 @@ TEST_F(ScoreFileTest, ScrambledRecordDecodesToThePlainOne) {
 TEST_F(ScoreFileTest, AdministratorAndConvertedName) {
     open_quiz("K=\n" + std::string(CAPITALS), "capitals");
     Capitals sets;
-    ScoreRecord r = record(sets, 1);
+    QuizOutcome r = record(sets, 1);
     r.student = "Ren\x82 Dupont";   // e acute in the PC character set
     r.administrator = "Mr Jones";
     r.termination = "ABORTED";
-    EXPECT_TRUE(write_score_record(r));
+    EXPECT_TRUE(write_quiz_score(r));
     EXPECT_EQ(read_bytes(dir.file("capitals.SCR")), expected_file("admin.scr", dir.path));
 }
 
@@ -163,7 +163,7 @@ TEST_F(ScoreFileTest, KeepAnswersAddsTheEnteredRowCutToTheExportLength) {
     Capitals sets;
     store_set_answer(0, "Paris");
     store_set_answer(1, "Barcelona");
-    EXPECT_TRUE(write_score_record(record(sets, 1)));
+    EXPECT_TRUE(write_quiz_score(record(sets, 1)));
     EXPECT_EQ(read_bytes(dir.file("capitals.SCR")), expected_file("keep_answers.scr", dir.path));
 }
 
@@ -175,7 +175,7 @@ TEST_F(ScoreFileTest, TwelveQuestionsGiveTwoRowsWithBlankClosedCells) {
     sets.mark(sets.answered, {0, 1, 2, 3, 4, 6, 11});
     sets.mark(sets.correct, {0, 1, 2});
     set_total_weight(10);
-    EXPECT_TRUE(write_score_record(record(sets, 3)));
+    EXPECT_TRUE(write_quiz_score(record(sets, 3)));
     EXPECT_EQ(read_bytes(dir.file("twelve.SCR")), expected_file("twelve.scr", dir.path));
 }
 
@@ -184,10 +184,10 @@ TEST_F(ScoreFileTest, NoGradeTableAndNoNames) {
     QuizSetsOf sets(4);
     sets.mark(sets.answered, {0, 1, 2, 3});
     sets.mark(sets.correct, {0, 1, 2});
-    ScoreRecord r = record(sets, 3);
+    QuizOutcome r = record(sets, 3);
     r.student = "";
     r.termination = "TIME LIMIT";
-    EXPECT_TRUE(write_score_record(r));
+    EXPECT_TRUE(write_quiz_score(r));
     EXPECT_EQ(read_bytes(dir.file("nogrades.SCR")), expected_file("no_grades.scr", dir.path));
 }
 
@@ -197,7 +197,7 @@ TEST_F(ScoreFileTest, ScoreBelowEveryThresholdGetsTheLastGrade) {
     QuizSetsOf sets(2);
     sets.mark(sets.answered, {0, 1});
     sets.mark(sets.correct, {0});
-    EXPECT_TRUE(write_score_record(record(sets, 21)));
+    EXPECT_TRUE(write_quiz_score(record(sets, 21)));
     EXPECT_EQ(read_bytes(dir.file("below.SCR")), expected_file("below.scr", dir.path));
 }
 
@@ -205,7 +205,7 @@ TEST_F(ScoreFileTest, WithoutScoreFileNothingIsWrittenButTheSavedQuizGoes) {
     open_quiz(numbered_quiz(2), "plain");
     write_bytes(dir.file("plain.SAV"), "saved");
     QuizSetsOf sets(2);
-    EXPECT_TRUE(write_score_record(record(sets, 0)));
+    EXPECT_TRUE(write_quiz_score(record(sets, 0)));
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"plain.NV", "plain.def"}));
     EXPECT_TRUE(messages().empty());
 }
@@ -217,7 +217,7 @@ TEST_F(ScoreFileTest, FailuresAreReportedAndLeaveNoHalfRecord) {
     Capitals sets;
     const std::vector<std::string> message = {"Unable to update score file", "capitals.SCR",
                                               "Please report score manually"};
-    ASSERT_TRUE(write_score_record(record(sets, 1)));
+    ASSERT_TRUE(write_quiz_score(record(sets, 1)));
     const std::string one = read_bytes(dir.file("capitals.SCR"));
 
     struct Fault {
@@ -258,7 +258,7 @@ TEST_F(ScoreFileTest, FailuresAreReportedAndLeaveNoHalfRecord) {
         write_bytes(dir.file("capitals.SAV"), "saved");
         messages().clear();
         f.arrange();
-        EXPECT_FALSE(write_score_record(record(sets, 1)));
+        EXPECT_FALSE(write_quiz_score(record(sets, 1)));
         reset_file_ops();
         ASSERT_EQ(messages().size(), 1u);
         EXPECT_EQ(messages()[0], message);
@@ -270,7 +270,7 @@ TEST_F(ScoreFileTest, FailuresAreReportedAndLeaveNoHalfRecord) {
     ASSERT_EQ(chmod(dir.file("capitals.SCR").c_str(), 0444), 0);
     messages().clear();
     if (geteuid() != 0) {
-        EXPECT_FALSE(write_score_record(record(sets, 1)));
+        EXPECT_FALSE(write_quiz_score(record(sets, 1)));
         ASSERT_EQ(messages().size(), 1u);
         EXPECT_EQ(messages()[0], message);
     }

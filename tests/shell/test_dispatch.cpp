@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "compiler/compile.h"
-#include "quiz/database.h"
+#include "quiz/data/database.h"
 #include "quiz/quiz_run.h"
+#include "shell/quiz_hosting.h"
 #include "shell/dispatch.h"
 #include "shell/menu_clock.h"
 #include "shell/password.h"
@@ -30,6 +31,7 @@ protected:
         ScreenTest::SetUp();
         settings_defaults(settings);
         main_window = open_window(0, 3, 0, 78, 16, current_colors.interior, current_colors.border);
+        install_quiz_host();
         ASSERT_NE(main_window, nullptr);
         reset_menu_clock();
     }

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "help/file_select.h"
+#include "winlib/file_select.h"
+#include "shell/quiz_hosting.h"
 #include "shell/compile_command.h"
 #include "shell/program.h"
 #include "tests/shell/sandbox.h"
@@ -41,6 +42,7 @@ protected:
         sandbox_open(box);
         set_file_selector_directory(box.work);
         main_window = open_window(0, 3, 0, 78, 16, current_colors.interior, current_colors.border);
+        install_quiz_host();
         ASSERT_NE(main_window, nullptr);
         set_window_title(main_window, "No Database");
         waits().clear();

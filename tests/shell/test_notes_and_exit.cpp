@@ -9,7 +9,7 @@
 #include "shell/notes.h"
 #include "shell/program.h"
 #include "winlib/colors.h"
-#include "winlib/platform/console.h"
+#include "winlib/console.h"
 #include "winlib/screen.h"
 #include "winlib/window.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "shell/fixed_text.h"
+#include "quiz/data/fixed_text.h"
 #include "shell/paths.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "winlib/lists.h"
+#include "winlib/platform/lists.h"
 
 namespace {
 

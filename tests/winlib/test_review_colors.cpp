@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "tests/harness/pty.h"
-#include "winlib/platform/console.h"
-#include "winlib/platform/terminal_console.h"
+#include "winlib/console.h"
+#include "winlib/terminal_console.h"
 #include "winlib/screen.h"
 
 namespace {

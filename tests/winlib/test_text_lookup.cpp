@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "help/text_lookup.h"
+#include "winlib/text_lookup.h"
 
 TEST(TextLookup, CutsToMaximumLengthOnlyWhenShorter) {
     struct Case {

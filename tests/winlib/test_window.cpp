@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "winlib/colors.h"
-#include "winlib/platform/console.h"
+#include "winlib/console.h"
 #include "winlib/screen.h"
 #include "winlib/window.h"
 

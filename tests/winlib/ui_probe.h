@@ -8,7 +8,7 @@
 
 #include "winlib/colors.h"
 #include "winlib/help_key.h"
-#include "winlib/platform/console.h"
+#include "winlib/console.h"
 #include "winlib/screen.h"
 #include "winlib/window.h"
 

@@ -8,8 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "winlib/screen.h"
+#include "winlib/platform/keys.h"
 
+volatile std::sig_atomic_t break_flag = 0;
 volatile std::sig_atomic_t terminate_flag = 0;
 volatile std::sig_atomic_t resize_flag = 0;
 volatile std::sig_atomic_t suspend_flag = 0;

@@ -1,16 +1,18 @@
-#include "quiz/quiz_notify.h"
+#include "quiz/data/quiz_notify.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "winlib/message.h"
-
 namespace {
 
-void default_message(const char* const* lines) { show_message(lines); }
+// Without a screen nobody would see a box: every line of the notice goes to standard
+// error. A status note only says that a long step runs; without a screen it is dropped.
+void default_message(const char* const* lines) {
+    for (const char* const* p = lines; *p != nullptr; ++p) std::fprintf(stderr, "%s\n", *p);
+}
 
-void default_status(const char* text) { show_status(text); }
+void default_status(const char*) {}
 
 [[noreturn]] void default_out_of_memory() {
     std::fputs("Insufficient memory!\n", stderr);

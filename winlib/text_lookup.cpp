@@ -1,6 +1,6 @@
 // The lookup every built-in library text passes through: no replacement table is
 // loaded, so a text comes back as itself, copied into one shared buffer and cut.
-#include "help/text_lookup.h"
+#include "winlib/text_lookup.h"
 
 namespace {
 constexpr int LOOKUP_CHARS = 128;

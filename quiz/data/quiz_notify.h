@@ -1,8 +1,10 @@
 // How the quiz data modules (database, question store, saved quiz, score file) tell
 // the user about a problem. Everything goes through three replaceable handlers, so the
 // data logic runs and is tested without a screen:
-//   - a message box of text lines (the library's show_message by default);
-//   - a one-line status note shown while a long step runs (the library's show_status);
+//   - a message box of text lines (by default each line on standard error; the shell
+//     installs its message box at start-up);
+//   - a one-line status note shown while a long step runs (by default none; the shell
+//     installs the library's show_status);
 //   - running out of memory (by default "Insufficient memory!" on standard error and
 //     exit status 1; the shell installs its fail_out_of_memory at start-up).
 #pragma once

@@ -1,4 +1,4 @@
-#include "quiz/database.h"
+#include "quiz/data/database.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "compiler/compile.h"
-#include "quiz/question_store.h"
-#include "quiz/quiz_notify.h"
-#include "scores/score_key.h"
+#include "quiz/data/question_store.h"
+#include "quiz/data/quiz_notify.h"
+#include "quiz/data/score_key.h"
 #include "winlib/platform/fileio.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include <cstring>
 #include <string>
 
-#include "winlib/lists.h"
+#include "winlib/platform/lists.h"
 #include "winlib/screen.h"
 
 // Lets the user choose a file. pattern is a wildcard without directory ("*.DEF"), title

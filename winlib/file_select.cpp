@@ -1,4 +1,4 @@
-#include "help/file_select.h"
+#include "winlib/file_select.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "winlib/lists.h"
+#include "winlib/platform/lists.h"
 
 constexpr uint16_t SAVED_QUIZ_VERSION = 530;
 constexpr size_t SAVED_QUIZ_HEAD_SIZE = 106;

@@ -1,4 +1,4 @@
-#include "winlib/file_search.h"
+#include "winlib/platform/file_search.h"
 
 #include <cerrno>
 #include <climits>

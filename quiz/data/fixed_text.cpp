@@ -1,4 +1,4 @@
-#include "shell/fixed_text.h"
+#include "quiz/data/fixed_text.h"
 
 namespace {
 

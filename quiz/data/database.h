@@ -26,7 +26,7 @@
 #include <string>
 
 #include "compiler/database_format.h"
-#include "winlib/lists.h"
+#include "winlib/platform/lists.h"
 
 // The longest stored line read_text_line returns; every caller passes this as max and
 // gives a buffer of TEXT_LINE_MAX + 1 bytes.

@@ -22,11 +22,11 @@
 #include <vector>
 #include <wchar.h>
 
-#include "winlib/platform/console.h"
+#include "winlib/console.h"
 #include "winlib/platform/cp437.h"
 #include "winlib/platform/keydecode.h"
 #include "winlib/platform/signals.h"
-#include "winlib/platform/terminal_console.h"
+#include "winlib/terminal_console.h"
 #include "winlib/screen.h"
 
 // From <term.h>, whose capability macros (lines, columns, ...) would clash with

@@ -1,13 +1,13 @@
-#include "quiz/saved_quiz.h"
+#include "quiz/data/saved_quiz.h"
 
 #include <cstring>
 #include <vector>
 
 #include "compiler/compile.h"
 #include "compiler/database_format.h"
-#include "quiz/database.h"
-#include "quiz/question_store.h"
-#include "quiz/quiz_notify.h"
+#include "quiz/data/database.h"
+#include "quiz/data/question_store.h"
+#include "quiz/data/quiz_notify.h"
 #include "winlib/platform/fileio.h"
 
 namespace {

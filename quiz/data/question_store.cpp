@@ -1,4 +1,4 @@
-#include "quiz/question_store.h"
+#include "quiz/data/question_store.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "quiz/quiz_notify.h"
+#include "quiz/data/quiz_notify.h"
 #include "winlib/platform/fileio.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // then the queue is empty, every wait for a key gives Esc at once and nothing waits.
 #include <deque>
 
-#include "winlib/platform/console.h"
+#include "winlib/console.h"
 
 namespace {
 

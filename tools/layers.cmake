@@ -1,0 +1,84 @@
+# The layer rules of the build.
+#
+#   norv_library(NAME SOURCES...)  a static library of one folder (the folder of its
+#                                  sources, relative to the source root)
+#   norv_uses(NAME LIBS...)        the libraries it may use (linked PUBLIC)
+#   norv_layer_checks()            after every library: the two checks below
+#
+# The include check (tools/check_layers.cmake) runs at every build and fails it when a
+# source of a library includes a header from a folder outside the library's own and
+# those of the libraries it uses, directly or through them. The link check builds,
+# for every library, a program that links the whole library (every object) against
+# exactly what it names: a call into a library it does not name is an undefined
+# symbol there.
+
+set_property(GLOBAL PROPERTY NORV_LIBRARIES "")
+
+function(norv_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  list(GET ARGN 0 first)
+  get_filename_component(dir ${first} DIRECTORY)
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
+  set_property(GLOBAL APPEND PROPERTY NORV_LIBRARIES ${name})
+  set_property(GLOBAL PROPERTY NORV_FOLDER_${name} ${folder})
+  set_property(GLOBAL PROPERTY NORV_USES_${name} "")
+endfunction()
+
+function(norv_uses name)
+  target_link_libraries(${name} PUBLIC ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY NORV_USES_${name} ${ARGN})
+endfunction()
+
+# Every library reachable from name through norv_uses.
+function(norv_closure name out)
+  set(result "")
+  set(todo ${name})
+  while(todo)
+    list(POP_FRONT todo lib)
+    get_property(uses GLOBAL PROPERTY NORV_USES_${lib})
+    foreach(u ${uses})
+      if(NOT u IN_LIST result)
+        list(APPEND result ${u})
+        list(APPEND todo ${u})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(norv_layer_checks)
+  get_property(libraries GLOBAL PROPERTY NORV_LIBRARIES)
+  set(table "")
+  set(sources "")
+  foreach(lib ${libraries})
+    get_property(folder GLOBAL PROPERTY NORV_FOLDER_${lib})
+    norv_closure(${lib} closure)
+    set(allowed ${folder})
+    foreach(u ${closure})
+      get_property(f GLOBAL PROPERTY NORV_FOLDER_${u})
+      list(APPEND allowed ${f})
+    endforeach()
+    list(JOIN allowed "," allowed_text)
+    string(APPEND table "${lib} ${folder} ${allowed_text}\n")
+    file(GLOB lib_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp
+         ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+    list(APPEND sources ${lib_files})
+
+    # The link check.
+    add_executable(layer_link_${lib} ${CMAKE_SOURCE_DIR}/tools/layer_link_main.cpp)
+    target_link_libraries(layer_link_${lib} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    set_target_properties(layer_link_${lib} PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                          ${CMAKE_BINARY_DIR}/layer_check)
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/layers.txt "${table}")
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/layer_check/includes.ok
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+            -DTABLE=${CMAKE_BINARY_DIR}/layers.txt
+            -DSTAMP=${CMAKE_BINARY_DIR}/layer_check/includes.ok
+            -P ${CMAKE_SOURCE_DIR}/tools/check_layers.cmake
+    DEPENDS ${sources} ${CMAKE_BINARY_DIR}/layers.txt ${CMAKE_SOURCE_DIR}/tools/check_layers.cmake
+    COMMENT "Checking the layers' includes"
+    VERBATIM)
+  add_custom_target(layer_includes ALL DEPENDS ${CMAKE_BINARY_DIR}/layer_check/includes.ok)
+endfunction()
