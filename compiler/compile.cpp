@@ -123,7 +123,9 @@ bool compile_definition(const char* path_or_null, CompileContext& context) {
     }
     std::string found = find_existing_file(input);
     c.input_path = found.empty() ? input : found;
-    c.output_path = name_for_writing(replace_extension(c.input_path, ".NV"));
+    c.output_path = name_for_writing(context.output_path.empty()
+                                         ? replace_extension(c.input_path, ".NV")
+                                         : context.output_path);
     c.temp_path = name_for_writing(replace_extension(c.input_path, ".$$$"));
 
     bool ok = false;
@@ -158,7 +160,9 @@ bool compile_definition(const char* path_or_null, CompileContext& context) {
         ++c.error_count;
     }
     bool created = false;
-    if (ok && c.error_count == 0) {
+    if (ok && c.error_count == 0 && context.check_only) {
+        replace_abort(c.output);
+    } else if (ok && c.error_count == 0) {
         created = replace_commit(c.output);
         if (!created)
             report_file_error(c, "Cannot write to database output file (disk full?)",
@@ -166,7 +170,7 @@ bool compile_definition(const char* path_or_null, CompileContext& context) {
     } else if (ok) {
         replace_abort(c.output);
     }
-    if (c.error_count != 0) remove_file(c.output_path);
+    if (c.error_count != 0 && !context.check_only) remove_file(c.output_path);
 
     fill_results(c, created);
     if (!c.batch && context.show_results != nullptr) context.show_results(context.results);

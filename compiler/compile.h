@@ -68,6 +68,12 @@ struct CompileContext {
     // 0-32767); null uses the standard generator the shell seeds at start-up.
     int (*random)() = nullptr;
 
+    // Where the database goes instead of the definition's name with ".NV" ("" keeps it).
+    std::string output_path;
+    // Checks only: every message of a real compile, but no database is written or
+    // removed (pass 2 writes into a temporary file that is discarded).
+    bool check_only = false;
+
     CompileResults results;   // filled by compile_definition
 };
 

@@ -1,0 +1,53 @@
+#include <cstdarg>
+#include <cstring>
+
+#include "nv/nv.h"
+#include "winlib/platform/cp437.h"
+
+const NvCommand NV_COMMANDS[] = {
+    {"compile", "compile [-q] [-o OUT.NV] FILE.DEF...",
+     "compile definitions into databases",
+     "Compiles each definition like norv's batch compile and prints every message as\n"
+     "FILE:LINE: error: TEXT or FILE:LINE: warning: TEXT, then a summary per file.\n"
+     "  -o OUT.NV  write the database there (one definition only)\n"
+     "  -q         no summary lines\n"
+     "Exit status 0 when every database was created, 1 otherwise.\n",
+     nv_compile},
+    {"check", "check FILE.DEF...", "check definitions without writing anything",
+     "Reports every message a compile would, writes no database and leaves no\n"
+     "temporary file. Exit status 0 when no definition has an error.\n",
+     nv_check},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+void nv_error(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::fputs("nv: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+    va_end(args);
+}
+
+int nv_usage(const NvCommand& command, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::fputs("nv: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+    va_end(args);
+    std::fprintf(stderr, "Try 'nv %s --help'.\n", command.name);
+    return NV_USAGE;
+}
+
+void nv_print_command_help(const NvCommand& command, FILE* out) {
+    std::fprintf(out, "usage: nv %s\n%s\n%s", command.synopsis, command.summary, command.help);
+}
+
+const NvCommand* nv_find_command(const char* name) {
+    for (const NvCommand* c = NV_COMMANDS; c->name != nullptr; ++c)
+        if (std::strcmp(c->name, name) == 0) return c;
+    return nullptr;
+}
+
+std::string nv_text(const std::string& cp437) { return text_for_file(cp437); }
