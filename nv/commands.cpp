@@ -20,21 +20,27 @@ const NvCommand NV_COMMANDS[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-void nv_error(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
+namespace {
+
+void print_error(const char* format, va_list args) {
     std::fputs("nv: ", stderr);
     std::vfprintf(stderr, format, args);
     std::fputc('\n', stderr);
+}
+
+}  // namespace
+
+void nv_error(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    print_error(format, args);
     va_end(args);
 }
 
 int nv_usage(const NvCommand& command, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::fputs("nv: ", stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
+    print_error(format, args);
     va_end(args);
     std::fprintf(stderr, "Try 'nv %s --help'.\n", command.name);
     return NV_USAGE;

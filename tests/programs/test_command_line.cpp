@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "shell/command_line.h"
+#include "tests/harness/run_program.h"
 #include "tests/harness/tmux.h"
 
 namespace fs = std::filesystem;
@@ -29,12 +30,7 @@ namespace {
 const std::string NORV = std::string(NORV_DIST_DIR) + "/norv";
 const char* STARTUP_LINE = "Norvane V5.30\nA quiz system for text terminals\nInitializing... Please Wait\n";
 
-struct Outcome {
-    int status = -1;          // exit status; -1 when killed or not exited
-    bool timed_out = false;
-    std::string out;
-    std::string err;
-};
+using Outcome = ProgramOutcome;
 
 // How standard input is given: /dev/null (at end at once) or a pipe that stays open
 // and silent (a program that waits for input would wait for ever).
@@ -60,68 +56,14 @@ public:
 
     Outcome run(const std::vector<std::string>& args, Input input = Input::Null,
                 int timeout_ms = 20000) const {
-        Outcome o;
-        int out_pipe[2], err_pipe[2], in_pipe[2];
-        if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) return o;
-        std::vector<std::string> env_text;
-        for (char** e = environ; *e; ++e) {
-            std::string v = *e;
-            if (v.rfind("HOME=", 0) == 0 || v.rfind("XDG_CONFIG_HOME=", 0) == 0) continue;
-            env_text.push_back(v);
-        }
-        env_text.push_back("HOME=" + root + "/home");
-        env_text.push_back("XDG_CONFIG_HOME=" + config);
-        std::vector<char*> envp;
-        for (std::string& v : env_text) envp.push_back(v.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> argv_text{NORV};
-        argv_text.insert(argv_text.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : argv_text) argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(work.c_str()) != 0) _exit(126);
-            int in = input == Input::Null ? open("/dev/null", O_RDONLY) : in_pipe[0];
-            dup2(in, 0);
-            dup2(out_pipe[1], 1);
-            dup2(err_pipe[1], 2);
-            for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], in_pipe[0], in_pipe[1]})
-                close(fd);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        close(out_pipe[1]);
-        close(err_pipe[1]);
-        close(in_pipe[0]);   // the write end stays open, silent, until the end
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        bool out_open = true, err_open = true;
-        while (out_open || err_open) {
-            int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                               deadline - std::chrono::steady_clock::now()).count());
-            if (left <= 0) {
-                o.timed_out = true;
-                break;
-            }
-            pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-            if (poll(fds, 2, left) < 0 && errno != EINTR) break;
-            char buffer[4096];
-            for (int i = 0; i < 2; ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
-                ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-                if (n <= 0) (i == 0 ? out_open : err_open) = false;
-                else (i == 0 ? o.out : o.err).append(buffer, size_t(n));
-            }
-        }
-        if (o.timed_out) kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!o.timed_out && WIFEXITED(status)) o.status = WEXITSTATUS(status);
-        close(out_pipe[0]);
-        close(err_pipe[0]);
-        close(in_pipe[1]);
-        return o;
+        ProgramRun run;
+        run.program = NORV;
+        run.args = args;
+        run.directory = work;
+        run.env = {"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + config};
+        run.input = input == Input::Null ? ProgramInput::Null : ProgramInput::SilentPipe;
+        run.timeout_ms = timeout_ms;
+        return run_program(run);
     }
 };
 
