@@ -4,6 +4,10 @@
 #include "quiz/data/question_store.h"
 #include "quiz/data/saved_quiz.h"
 #include "quiz/data/score_math.h"
+#include "quiz/quiz_host.h"
+#include "winlib/platform/signals.h"
+#include "winlib/prompt.h"
+#include "winlib/screen.h"
 
 namespace {
 
@@ -19,7 +23,33 @@ std::string cell_of(int q, const QuizOutcome& o, int width) {
     return first == std::string::npos ? std::string("0.00") : text.substr(first);
 }
 
+bool ask_network_retry(const char* const* lines) {
+    return ask_yes_no(lines, 1, "Network Problem", "~~Network Lock Failure") == 1;
+}
+
+// About a second (18 ticks), the screen kept up to date; a Ctrl-C typed meanwhile or a
+// termination signal ends it.
+bool pause_for_network() {
+    for (int tick = 0; tick < 18; ++tick) {
+        if (key_pressed()) read_key();   // a Ctrl-C sets the break flag
+        if (break_flag || terminate_flag) return false;
+        if (tick % 6 == 0) {
+            quiz_busy();
+            present_screen();
+        }
+        wait_ticks(1);
+    }
+    return !(break_flag || terminate_flag);
+}
+
 }  // namespace
+
+void install_score_file_dialogs() {
+    ScoreFileHost host;
+    host.ask_try_again = ask_network_retry;
+    host.pause = pause_for_network;
+    set_score_file_host(&host);
+}
 
 ScoreRecord score_record_of(const QuizOutcome& o) {
     ScoreRecord r;

@@ -28,3 +28,8 @@ ScoreRecord score_record_of(const QuizOutcome& outcome);
 // it names one), then removes the database's saved quiz. False when a due record could
 // not be written (the writer has said so).
 bool write_quiz_score(const QuizOutcome& outcome);
+
+// Installs the score file's dialogs: the "Network Problem" question after ten failed
+// lock attempts, and the pause between attempts (the menu clock kept going, a Ctrl-C
+// or a termination signal ending the wait).
+void install_score_file_dialogs();

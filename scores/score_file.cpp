@@ -5,14 +5,19 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <climits>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "quiz/data/quiz_notify.h"
 #include "quiz/data/score_key.h"
+#include "scores/network_lock.h"
 #include "winlib/platform/cp437.h"
 #include "winlib/platform/fileio.h"
+#include "winlib/platform/keys.h"
+#include "winlib/platform/signals.h"
 
 namespace {
 
@@ -215,24 +220,174 @@ bool write_score_record(const ScoreRecord& record) {
 
 // ------------------------------------------------------------------ the score file
 
-bool score_file_is_remote(const std::string& path) {
-    // Shared-file locking is not in yet: every score file is treated as local. This is
-    // where a network drive (statfs of the directory, NORV_SHARED) will be recognised;
-    // open_score_file and close_score_file then lock and unlock the whole file.
-    (void)path;
-    return false;
+namespace {
+
+constexpr int ATTEMPTS_PER_SERIES = 10;
+
+ScoreFileHost score_host;
+
+bool default_pause() {
+    // One second in slices, so that a break or a termination signal ends it soon.
+    for (int slice = 0; slice < 20; ++slice) {
+        if (break_flag || terminate_flag) return false;
+        struct timespec step = {0, 50 * 1000 * 1000};
+        nanosleep(&step, nullptr);
+    }
+    return !(break_flag || terminate_flag);
+}
+
+bool pause_between_attempts() {
+    return score_host.pause != nullptr ? score_host.pause() : default_pause();
+}
+
+bool ask_try_again(const std::string& path) {
+    const char* lines[] = {"Unable to obtain exclusive access to the network score file",
+                           path.c_str(), "Do you wish to try again?", nullptr};
+    return score_host.ask_try_again != nullptr && score_host.ask_try_again(lines);
+}
+
+// Local files are opened for appending; a network file for reading and writing (the
+// end of what another writer left is read back under the lock).
+int open_for_append(const std::string& path, bool append_mode) {
+    int fd;
+    do {
+        // O_NONBLOCK: a name that is a FIFO fails at once instead of waiting forever.
+        fd = file_ops.open(path.c_str(),
+                           (append_mode ? O_WRONLY | O_APPEND : O_RDWR) | O_CREAT | O_CLOEXEC |
+                               O_NONBLOCK,
+                           0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The network file, opened and locked whole; -1 after a series without the lock, with
+// *unsupported set when such locks cannot work there at all and *interrupted when a
+// break or a termination signal ended a pause.
+int lock_series(const std::string& path, bool* unsupported, bool* interrupted) {
+    for (int attempt = 0; attempt < ATTEMPTS_PER_SERIES; ++attempt) {
+        int fd = open_for_append(path, false);
+        if (fd >= 0) {
+            LockResult r = lock_whole_file(fd);
+            if (r == LockResult::locked) return fd;
+            file_close(fd);
+            if (r == LockResult::unsupported) {
+                *unsupported = true;
+                return -1;
+            }
+        }
+        if (!pause_between_attempts()) {
+            *interrupted = true;
+            return -1;
+        }
+    }
+    return -1;
+}
+
+// The file of the same name in the current directory, when the network one cannot be
+// had; -1 (and nothing said) when that fails too.
+int open_fallback(const std::string& path, std::string& opened) {
+    char cwd[PATH_MAX];
+    std::string name = path_last_component(path);
+    std::string local = getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + name : name;
+    local = name_for_writing(local);
+    int fd = open_for_append(local, true);
+    if (fd < 0) return -1;
+    opened = local;
+    const std::string shown = text_from_file(local);
+    quiz_message({"The score will be written to the local file", shown.c_str(),
+                  "Please write this down and give it to your administrator.",
+                  "All subsequent attempts will retry the network."});
+    return fd;
+}
+
+bool open_remote(const std::string& path, ScoreFile& file) {
+    bool unsupported = false, interrupted = false;
+    for (;;) {
+        int fd = lock_series(file.path, &unsupported, &interrupted);
+        if (fd >= 0) {
+            file.fd = fd;
+            return true;
+        }
+        if (unsupported) {
+            quiz_message({"Unable to obtain exclusive access to the network score file",
+                          path.c_str(), "SHARE.EXE is not loaded!"});
+            break;
+        }
+        // Interrupted, the record is not lost: it goes to the local file at once.
+        if (interrupted || !ask_try_again(path)) break;
+    }
+    std::string local;
+    int fd = open_fallback(file.path, local);
+    if (fd < 0) return false;
+    file.fd = fd;
+    file.path = local;
+    file.remote = false;
+    return true;
+}
+
+// The end of the last whole record in the file, searched backwards from its end:
+// the offset just past the last terminator, 0 when there is none, -1 on a read error.
+off_t end_of_last_record(int fd, off_t size, const std::string& terminator) {
+    constexpr off_t CHUNK = 64 * 1024;
+    const off_t overlap = off_t(terminator.size()) - 1;
+    std::string window;
+    off_t end = size;
+    while (end > 0) {
+        off_t start = end > CHUNK ? end - CHUNK : 0;
+        std::string chunk(size_t(end - start), '\0');
+        if (pread(fd, chunk.data(), chunk.size(), start) != ssize_t(chunk.size())) return -1;
+        window = chunk + window.substr(0, size_t(std::min<off_t>(overlap, off_t(window.size()))));
+        size_t at = window.rfind(terminator);
+        if (at != std::string::npos) return start + off_t(at + terminator.size());
+        end = start;
+    }
+    return 0;
+}
+
+// Under the lock: what a writer killed in the middle of its record left at the end of
+// the file is cut off, so the next record starts where the last whole one ended. Only
+// a tail that begins like a record ("Student Name:" in the same form) is cut; anything
+// else stays, and the record then starts on a line of its own. Returns the bytes to
+// write before the record (a line end, or nothing).
+std::string settle_tail(int fd, const std::string& record) {
+    const bool plain = !record.empty() && record[0] == 'S';
+    const size_t terminator_size = plain ? 2 + ASTERISK_COUNT + 4 : 1 + ASTERISK_COUNT + 2;
+    const size_t marker_size = 13;   // "Student Name:"
+    if (record.size() < terminator_size + marker_size) return "";
+    const std::string terminator = record.substr(record.size() - terminator_size);
+    const std::string marker = record.substr(0, marker_size);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size == 0) return "";
+    const off_t size = st.st_size;
+    if (size >= off_t(terminator.size())) {
+        std::string tail(terminator.size(), '\0');
+        if (pread(fd, tail.data(), tail.size(), size - off_t(tail.size())) == ssize_t(tail.size()) &&
+            tail == terminator)
+            return "";
+    }
+    off_t end = end_of_last_record(fd, size, terminator);
+    if (end >= 0) {
+        std::string head(size_t(std::min<off_t>(size - end, off_t(marker_size))), '\0');
+        if (pread(fd, head.data(), head.size(), end) == ssize_t(head.size()) &&
+            marker.compare(0, head.size(), head) == 0 && file_ops.ftruncate(fd, end) == 0)
+            return "";
+    }
+    const std::string line_end = plain ? "\r\n" : std::string(1, char('\n' ^ SCORE_KEY_BYTE));
+    return line_end;
+}
+
+}  // namespace
+
+void set_score_file_host(const ScoreFileHost* host) {
+    score_host = host != nullptr ? *host : ScoreFileHost{};
 }
 
 bool open_score_file(const std::string& path, ScoreFile& file) {
     file = ScoreFile{};
     file.path = name_for_writing(path);
     file.remote = score_file_is_remote(file.path);
-    int fd;
-    do {
-        // O_NONBLOCK: a name that is a FIFO fails at once instead of waiting forever.
-        fd = file_ops.open(file.path.c_str(),
-                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    } while (fd < 0 && errno == EINTR);
+    if (file.remote) return open_remote(path, file);
+    int fd = open_for_append(file.path, true);
     if (fd < 0) {
         report_unable(path);
         return false;
@@ -246,11 +401,30 @@ bool append_score_bytes(ScoreFile& file, const std::string& bytes, int* error) {
         if (error) *error = EBADF;
         return false;
     }
-    return write_record_bytes(file.fd, bytes, error);
+    if (!file.remote) return write_record_bytes(file.fd, bytes, error);
+    const std::string before = settle_tail(file.fd, bytes);
+    if (file_ops.seek(file.fd, 0, SEEK_END) < 0) {
+        if (error) *error = errno;
+        return false;
+    }
+    return write_record_bytes(file.fd, before.empty() ? bytes : before + bytes, error);
 }
 
 bool close_score_file(ScoreFile& file) {
     if (file.fd < 0) return true;
+    if (file.remote) {
+        bool unlocked = false;
+        for (int attempt = 0; attempt < ATTEMPTS_PER_SERIES && !unlocked; ++attempt) {
+            unlocked = unlock_whole_file(file.fd);
+            if (!unlocked && attempt + 1 < ATTEMPTS_PER_SERIES) pause_between_attempts();
+        }
+        if (!unlocked) {
+            quiz_message({"Unable to release access lock on the network score file",
+                          file.path.c_str(), "Please have your administrator correct the problem."});
+            file.fd = -1;   // stays open and locked; the program's end releases it
+            return false;
+        }
+    }
     bool closed = file_close(file.fd);
     file.fd = -1;
     return closed;

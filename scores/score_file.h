@@ -90,16 +90,33 @@ struct ScoreFile {
     bool remote = false;    // on a network drive: locked while open
 };
 
+// What the score file needs from the program while it waits for a network lock. Null
+// fields (and no host) mean: no question (the answer is NO), and a plain one-second
+// sleep that a break or a termination signal ends.
+struct ScoreFileHost {
+    // The question after ten failed attempts ("Network Problem"): true to try again.
+    bool (*ask_try_again)(const char* const* lines) = nullptr;
+    // About one second between two attempts, the menu-bar clock refreshed meanwhile.
+    // False when a break or a termination signal ended the wait: no more attempts.
+    bool (*pause)() = nullptr;
+};
+void set_score_file_host(const ScoreFileHost* host);
+
 // Opens the score file for appending, created when missing. On a local drive it is
-// neither locked nor retried. False after "Unable to update score file" / the path /
-// "Please report score manually".
-// (A file on a network drive will be locked here once the shared-file locking is in;
-// score_file_is_remote is the seam and says "local" for every path today.)
+// neither locked nor retried: a failure gives "Unable to update score file" / the path
+// / "Please report score manually". On a network drive (score_file_is_remote) it is
+// opened and locked whole, in series of ten attempts about a second apart; after a
+// series the student is asked whether to try again; when such locks cannot work there,
+// or the student says no, the record goes to the file of the same name in the current
+// directory, with a message that says so. False when no file could be had.
 bool open_score_file(const std::string& path, ScoreFile& file);
-// Appends bytes with one write and fsyncs; a short write is cut off again. False with
-// *error set (ENOSPC for a short write).
+// Appends bytes with one write and fsyncs; a short write is cut off again. On a network
+// drive the record goes to the end of the file as found under the lock (O_APPEND is not
+// trusted there), after what a writer killed in the middle of its record left behind
+// is cut off. False with *error set (ENOSPC for a short write).
 bool append_score_bytes(ScoreFile& file, const std::string& bytes, int* error);
-// Closes (and, on a network drive, unlocks) the file. True when closed.
+// Closes the file; on a network drive it is unlocked first, with up to ten attempts a
+// second apart, after which "Unable to release access lock on the network score file"
+// is shown and the file stays open (and locked) until the program ends. True when
+// closed.
 bool close_score_file(ScoreFile& file);
-// Whether the path lies on a network drive (shared-file locking). Local for now.
-bool score_file_is_remote(const std::string& path);

@@ -1,6 +1,7 @@
 #include "shell/quiz_hosting.h"
 
 #include "quiz/quiz_host.h"
+#include "quiz/score_entry.h"
 #include "quiz/status_panel.h"
 #include "shell/menu_clock.h"
 #include "shell/names.h"
@@ -23,6 +24,7 @@ void install_quiz_host() {
     host.ask_administrator_name = ask_administrator_name;
     host.busy = update_menu_clock;
     set_quiz_host(&host);
+    install_score_file_dialogs();
 }
 
 int shell_idle() {

@@ -10,6 +10,7 @@
 #include "quiz/data/quiz_notify.h"
 #include "quiz/quiz_run.h"
 #include "quiz/status_panel.h"
+#include "scores/network_lock.h"
 #include "shell/batch_compile.h"
 #include "help/help.h"
 #include "shell/command_line.h"
@@ -115,8 +116,20 @@ void run_program(int argc, char** argv) {
 
     if (batch_mode) leave_program(run_batch_compile(cl.batch_file) ? 0 : 1);
 
-    // The warning when whole-file locks are not available (share_is_loaded) comes here
-    // with the score file's locking.
+    // Where whole-file locks cannot work at all, a shared score file cannot be locked.
+    if (!share_is_loaded()) {
+        static const char* const lines[] = {
+            "",
+            "SHARE.EXE is not resident. If your operating configuration",
+            "includes a network, you must exit NORV and run SHARE.EXE.",
+            "If you are not using a network, you may ignore this warning",
+            "and proceed normally.",
+            "",
+            "If you place SHARE.EXE in your AUTOEXEC.BAT file, you will",
+            "eliminate this warning entirely.",
+            nullptr};
+        show_shell_message(lines);
+    }
 
     set_quiz_out_of_memory_handler(fail_out_of_memory);
     set_database_file_selector(choose_database);

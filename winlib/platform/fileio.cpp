@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include "winlib/platform/cp437.h"
 #include <unistd.h>
@@ -18,9 +19,11 @@ namespace {
 
 int sys_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
+int sys_lock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
+
 constexpr FileOps REAL_OPS = {
     sys_open, ::read, ::write, ::lseek, ::close, ::fsync,
-    ::rename, ::unlink, ::mkstemp, ::ftruncate, ::fchmod,
+    ::rename, ::unlink, ::mkstemp, ::ftruncate, ::fchmod, sys_lock, ::statfs,
 };
 
 // Longest name a directory entry may have; the temporary names are kept within it.

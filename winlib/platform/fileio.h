@@ -7,6 +7,9 @@
 #include <string>
 #include <sys/types.h>
 
+struct flock;
+struct statfs;
+
 struct FileOps {
     int (*open)(const char* path, int flags, mode_t mode);
     ssize_t (*read)(int fd, void* buffer, size_t size);
@@ -19,6 +22,11 @@ struct FileOps {
     int (*mkstemp)(char* path_template);
     int (*ftruncate)(int fd, off_t length);
     int (*fchmod)(int fd, mode_t mode);
+    // fcntl with a lock record: F_OFD_SETLK, F_OFD_GETLK (whole-file locks of the score
+    // file on a network drive).
+    int (*lock)(int fd, int command, struct flock* lock);
+    // statfs of a directory (the file system type tells a network drive).
+    int (*statfs)(const char* path, struct statfs* info);
 };
 
 // The table in use; reset_file_ops puts the real system calls back.
