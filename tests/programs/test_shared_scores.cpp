@@ -1,0 +1,220 @@
+// A score file that a lab shares on a network drive (NORV_SHARED names a directory of
+// the test): the lock waits, the question, the local fallback, and many students
+// finishing at the same moment. NORV_LOAD_REPEATS repeats the load runs (default 1).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/programs/quiz_session.h"
+
+using namespace quizprog;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string RECORD_END = "\r\n" + std::string(70, '*') + "\r\n\r\n";
+
+// A lock on the whole file, held by this test process as another student's norv holds
+// it while it writes.
+struct LockHolder {
+    int fd = -1;
+    explicit LockHolder(const std::string& path) {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);   // not inherited by tmux
+        struct flock l {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &l) != 0) ADD_FAILURE() << "cannot lock " << path;
+    }
+    void release() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    ~LockHolder() { release(); }
+};
+
+// The shared directory of a test, and a one-question quiz whose score file lies there.
+struct Lab {
+    std::string dir;
+    std::string quiz;    // the database
+    std::string scores;  // the shared score file
+    Lab() {
+        std::string pattern = (fs::temp_directory_path() / "norv-lab-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        dir = pattern;
+        quiz = dir + "/lab.NV";
+        scores = dir + "/lab.SCR";
+        write_file(dir + "/lab.def", "N=\nLab\nF=\n" + dir + "/lab\nQ=\nTwo and two?\nA=\n4\n");
+        std::string command = "cd '" + dir + "' && HOME='" + dir + "' '" + tmux_norv_path() +
+                              "' '-}lab.def' </dev/null >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0 || !fs::exists(quiz)) ADD_FAILURE() << "no lab.NV";
+    }
+    ~Lab() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+TmuxResult start_student(TmuxRun& run, const Lab& lab, const std::string& name, bool shared) {
+    if (TmuxResult r = prepare_quizzes(run, {}); !r) return r;
+    TmuxOptions options;
+    options.program = tmux_norv_path();
+    options.args = {lab.quiz};
+    if (shared) options.env = {{"NORV_SHARED", lab.dir}};
+    else options.unset_env = {"NORV_SHARED"};
+    if (TmuxResult r = tmux_start(run, options); !r) return r;
+    if (TmuxResult r = tmux_wait_for_text(run, "Please Enter Your Name"); !r) return r;
+    if (TmuxResult r = enter(run, name); !r) return r;
+    if (TmuxResult r = tmux_wait_for_text(run, "Two and two?"); !r) return r;
+    return tmux_type(run, "4");
+}
+
+// The records of a score file; each must be whole and end with the record's end.
+std::vector<std::string> whole_records(const std::string& text, std::string* fault) {
+    std::vector<std::string> records;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(RECORD_END, start);
+        if (end == std::string::npos) {
+            *fault = "a record without its end at byte " + std::to_string(start);
+            break;
+        }
+        std::string record = text.substr(start, end + RECORD_END.size() - start);
+        if (record.rfind("Student Name:", 0) != 0 ||
+            record.find("Points Awarded:") == std::string::npos ||
+            record.find("Student Name:", 1) != std::string::npos)
+            *fault = "a mixed or broken record at byte " + std::to_string(start);
+        records.push_back(record);
+        start = end + RECORD_END.size();
+    }
+    return records;
+}
+
+int load_repeats() {
+    const char* text = std::getenv("NORV_LOAD_REPEATS");
+    int n = text != nullptr ? std::atoi(text) : 1;
+    return n > 0 ? n : 1;
+}
+
+// count students finish at the same moment; with holder_ms > 0 another program holds the
+// file's lock until that long after they pressed Enter.
+void finish_together(int count, bool shared, int holder_ms) {
+    Lab lab;
+    std::vector<std::unique_ptr<TmuxRun>> runs;
+    for (int i = 0; i < count; ++i) {
+        runs.push_back(std::make_unique<TmuxRun>());
+        ASSERT_TRUE(start_student(*runs.back(), lab, "Student " + std::to_string(100 + i), shared));
+    }
+    std::unique_ptr<LockHolder> holder;
+    if (holder_ms > 0) holder = std::make_unique<LockHolder>(lab.scores);
+    for (auto& run : runs) ASSERT_TRUE(tmux_send(*run, {"Enter"}));
+    if (holder) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(holder_ms));
+        holder->release();
+    }
+    for (auto& run : runs)
+        ASSERT_TRUE(tmux_wait_for_text(*run, "Reason for termination: Completed", 30000));
+    for (auto& run : runs) ASSERT_TRUE(tmux_wait_for_text(*run, "Press any key to continue"));
+
+    std::string fault;
+    std::vector<std::string> records = whole_records(read_file(lab.scores), &fault);
+    EXPECT_EQ(fault, "");
+    EXPECT_EQ(int(records.size()), count);
+    std::set<std::string> names;
+    for (const std::string& r : records) names.insert(r.substr(22, r.find('\r') - 22));
+    EXPECT_EQ(int(names.size()), count) << "every student's record exactly once";
+    for (const auto& entry : fs::directory_iterator(lab.dir))
+        EXPECT_NE(entry.path().filename().string().rfind('.', 0), 0u) << entry.path();
+}
+
+TEST(SharedScores, ABusyFileIsTriedTenTimesThenTheStudentChooses) {
+    TMUX_REQUIRE();
+    Lab lab;
+    LockHolder holder(lab.scores);
+
+    // YES after the other writer let go: the record reaches the shared file.
+    {
+        TmuxRun run;
+        ASSERT_TRUE(start_student(run, lab, "Ann Shared", true));
+        auto pressed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(tmux_send(run, {"Enter"}));
+        ASSERT_TRUE(tmux_wait_for_text(run, "Do you wish to try again?", 30000));
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+        // Ten attempts, each followed by a pause of about a second.
+        EXPECT_GE(seconds, 9.0);
+        EXPECT_LE(seconds, 15.5);
+        TmuxScreen s = tmux_capture(run);
+        EXPECT_TRUE(shows(s, "Network Problem")) << tmux_dump(s);
+        EXPECT_TRUE(shows(s, "Unable to obtain exclusive access to the network score file"));
+        EXPECT_TRUE(shows(s, lab.scores));
+        holder.release();
+        ASSERT_TRUE(tmux_send(run, {"Enter"}));
+        ASSERT_TRUE(tmux_wait_for_text(run, "Reason for termination: Completed"));
+        ASSERT_TRUE(tmux_wait_for_text(run, "Press any key to continue"));
+        EXPECT_EQ(record_value(lab.scores, "Student Name:"), "Ann Shared");
+    }
+
+    // NO: the local file of the same name, and the four lines; the next quiz tries the
+    // shared file again.
+    LockHolder again(lab.scores);
+    TmuxRun run;
+    ASSERT_TRUE(start_student(run, lab, "Bob Local", true));
+    ASSERT_TRUE(tmux_send(run, {"Enter"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Do you wish to try again?", 30000));
+    ASSERT_TRUE(tmux_type(run, "n"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "The score will be written to the local file"));
+    TmuxScreen s = tmux_capture(run);
+    EXPECT_TRUE(shows(s, tmux_path(run, "lab.SCR"))) << tmux_dump(s);
+    EXPECT_TRUE(shows(s, "Please write this down and give it to your administrator."));
+    EXPECT_TRUE(shows(s, "All subsequent attempts will retry the network."));
+    ASSERT_TRUE(tmux_send(run, {"Enter"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Press any key to continue"));
+    EXPECT_EQ(record_value(tmux_path(run, "lab.SCR"), "Student Name:"), "Bob Local");
+    EXPECT_EQ(record_value(lab.scores, "Student Name:"), "Ann Shared");
+
+    again.release();
+    ASSERT_TRUE(tmux_send(run, {"Space"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "No Database"));
+    ASSERT_TRUE(tmux_send(run, {"C-c"}));
+    ASSERT_TRUE(tmux_wait_exit(run));
+
+    TmuxRun next;
+    ASSERT_TRUE(start_student(next, lab, "Cid Shared", true));
+    ASSERT_TRUE(tmux_send(next, {"Enter"}));
+    ASSERT_TRUE(tmux_wait_for_text(next, "Press any key to continue"));
+    EXPECT_EQ(record_value(lab.scores, "Student Name:"), "Cid Shared");
+}
+
+TEST(SharedScores, ThirtyStudentsFinishingAtOnceLeaveThirtyWholeRecords) {
+    TMUX_REQUIRE();
+    for (int i = 0; i < load_repeats(); ++i) {
+        SCOPED_TRACE("run " + std::to_string(i + 1));
+        finish_together(30, true, 0);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(SharedScores, ThirtyStudentsWaitingForAnotherWritersLock) {
+    TMUX_REQUIRE();
+    for (int i = 0; i < load_repeats(); ++i) {
+        SCOPED_TRACE("run " + std::to_string(i + 1));
+        finish_together(30, true, 3000);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(SharedScores, TwentyStudentsOnALocalFile) {
+    TMUX_REQUIRE();
+    for (int i = 0; i < load_repeats(); ++i) {
+        SCOPED_TRACE("run " + std::to_string(i + 1));
+        finish_together(20, false, 0);
+        if (HasFatalFailure()) return;
+    }
+}
+
+}  // namespace
