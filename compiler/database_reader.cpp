@@ -59,20 +59,20 @@ DatabaseFault check_header_fields(const DatabaseHeader& h, DatabaseReason* why) 
 DatabaseFault check_entry(const QuestionIndexEntry& e, int q, uint64_t text_area_start,
                           uint64_t file_size, DatabaseReason* why) {
     const uint64_t text = e.text_offset;
-    const std::string size = " past the end of the file (" + num(file_size) + " bytes)";
+    auto past_end = [&] { return " past the end of the file (" + num(file_size) + " bytes)"; };
     if (text < text_area_start)
         return refuse(why, DatabaseFault::bad_offsets,
                       "text offset " + num(text) + " before the text area (which starts at " +
                           num(text_area_start) + ")",
                       q);
     if (text > file_size)
-        return refuse(why, DatabaseFault::bad_offsets, "text offset " + num(text) + size, q);
+        return refuse(why, DatabaseFault::bad_offsets, "text offset " + num(text) + past_end(), q);
     if (text + e.answer_offset > file_size)
         return refuse(why, DatabaseFault::bad_offsets,
-                      "answers at " + num(text) + " + " + num(e.answer_offset) + size, q);
+                      "answers at " + num(text) + " + " + num(e.answer_offset) + past_end(), q);
     if (e.help_line_count != 0 && text + e.help_offset > file_size)
         return refuse(why, DatabaseFault::bad_offsets,
-                      "help at " + num(text) + " + " + num(e.help_offset) + size, q);
+                      "help at " + num(text) + " + " + num(e.help_offset) + past_end(), q);
     // The compiler never writes a question without accepted answers; one in a file is
     // damage (it could never be answered, and a quiz would pass over it for ever).
     if (e.answer_count == 0)
