@@ -35,8 +35,8 @@ constexpr int TEXT_LINE_MAX = 192;
 
 // ------------------------------------------------------------------ open and close
 
-// Called with the question count before the question records are read; false abandons
-// the open with no further message (the run side's create_quiz_sets). When the open
+// Called with the question count once the file has passed every check, before the
+// question store is built; false abandons the open with no further message (the run side's create_quiz_sets). When the open
 // fails after the callback said yes, the caller frees what the callback made.
 using DatabaseCountCallback = bool (*)(int question_count);
 
