@@ -20,6 +20,12 @@ constexpr size_t DATABASE_TITLE_MAX = 60;
 constexpr size_t SCORE_FILE_NAME_MAX = 260;
 constexpr size_t GRADE_TEXT_MAX = 5;
 
+// Ranges of the header fields that a reader accepts (compiler/database_reader.h).
+constexpr uint16_t DATABASE_QUESTION_COUNT_MAX = 32767;   // the quiz's question sets hold this many
+constexpr uint16_t DATABASE_TIME_LIMIT_MAX = 32767;       // seconds
+constexpr uint16_t DATABASE_ANSWER_LENGTH_MIN = 5;
+constexpr uint16_t DATABASE_ANSWER_LENGTH_MAX = 40;
+
 // Bits of DatabaseHeader::flags.
 constexpr uint8_t FLAG_CLEAR_DISABLED = 0x01;
 constexpr uint8_t FLAG_ANSWER_DISPLAY_DISABLED = 0x02;

@@ -18,8 +18,6 @@
 namespace {
 
 constexpr size_t READ_BUFFER_SIZE = 4096;
-constexpr int QUESTION_COUNT_MAX = 32767;   // the quiz sets hold at most this many
-constexpr int TIME_LIMIT_MAX = 32767;
 
 struct DatabaseState {
     int fd = -1;
@@ -37,6 +35,7 @@ struct DatabaseState {
 
 DatabaseState db;
 DatabaseOpenResult last_result = DatabaseOpenResult::cancelled;
+DatabaseReason last_reason;
 DatabaseFileSelector file_selector = nullptr;
 
 void report_unable(bool report, const std::string& name) {
@@ -71,43 +70,6 @@ bool read_at(uint64_t offset, void* out, size_t size) {
         if (r <= 0) return false;
         got += size_t(r);
     }
-    return true;
-}
-
-bool header_fields_valid(const DatabaseHeader& h) {
-    if (h.question_count > QUESTION_COUNT_MAX) return false;
-    if (h.sample_limit > h.question_count) return false;
-    if (h.time_limit > TIME_LIMIT_MAX) return false;
-    if (h.mode_lock > MODE_LOCK_RANDOM) return false;
-    if (h.answer_length < ANSWER_LENGTH_MIN || h.answer_length > ANSWER_LENGTH_MAX)
-        return false;
-    if (h.export_answer_length < ANSWER_LENGTH_MIN ||
-        h.export_answer_length > h.answer_length)
-        return false;
-    return true;
-}
-
-// Checked for every question record as the store reads it.
-struct EntryCheck {
-    uint64_t file_size;
-    uint64_t text_area_start;
-    uint64_t weight_sum;
-    bool bad;
-};
-
-bool check_entry(const QuestionIndexEntry& e, void* user) {
-    EntryCheck& c = *static_cast<EntryCheck*>(user);
-    uint64_t text = e.text_offset;
-    // The compiler never writes a question without accepted answers; one in a file is
-    // damage (it could never be answered, and the run would pass over it for ever).
-    bool fits = e.answer_count > 0 && text >= c.text_area_start && text <= c.file_size &&
-                text + e.answer_offset <= c.file_size &&
-                (e.help_line_count == 0 || text + e.help_offset <= c.file_size);
-    if (!fits) {
-        c.bad = true;
-        return false;
-    }
-    c.weight_sum += e.weight_and_flags & WEIGHT_MASK;
     return true;
 }
 
@@ -158,11 +120,13 @@ int seek_to(int q, bool (*pick)(const QuestionIndexEntry&, uint64_t& offset, int
 void set_database_file_selector(DatabaseFileSelector selector) { file_selector = selector; }
 
 DatabaseOpenResult last_open_result() { return last_result; }
+const DatabaseReason& last_open_reason() { return last_reason; }
 
 bool open_database(const char* name_or_null, const char* extension, bool report,
                    DatabaseCountCallback on_count) {
     const bool restore = extension != nullptr && strcasecmp(extension, ".SAV") == 0;
     const char* ext = extension != nullptr ? extension : ".NV";
+    last_reason = DatabaseReason{};
     std::string chosen;
     if (name_or_null != nullptr) {
         chosen = replace_extension(name_or_null, ext);
@@ -196,7 +160,11 @@ bool open_database(const char* name_or_null, const char* extension, bool report,
     db.path = absolute_path(found.empty() ? nv_name : found);
     struct stat st;
     db.fd = file_open_read(db.path);
-    if (db.fd < 0 || fstat(db.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    bool opened = db.fd >= 0 && fstat(db.fd, &st) == 0;
+    if (!opened || !S_ISREG(st.st_mode)) {
+        last_reason = {DatabaseFault::cannot_read, -1,
+                       opened ? std::string("not a regular file")
+                              : std::string("cannot open: ") + std::strerror(errno)};
         report_unable(report, db.path);
         close_database();
         last_result = DatabaseOpenResult::cannot_open;
@@ -211,33 +179,37 @@ bool open_database(const char* name_or_null, const char* extension, bool report,
         return false;
     };
 
-    uint8_t head[DATABASE_PREFIX_SIZE + DATABASE_HEADER_SIZE];
-    if (!read_at(0, head, sizeof head)) return damaged(DatabaseOpenResult::damaged);
-    decode_database_header(head + DATABASE_PREFIX_SIZE, db.header);
-    if (db.header.version != DATABASE_VERSION) {
+    // The prefix, header, grade table and index are read into memory and decoded (and
+    // checked) by the database reader; the texts stay in the file.
+    std::vector<uint8_t> front(size_t(std::min<uint64_t>(db.file_size, DATABASE_FRONT_MIN)));
+    if (!read_at(0, front.data(), front.size())) {
+        last_reason = {DatabaseFault::cannot_read, -1, "the header could not be read"};
+        return damaged(DatabaseOpenResult::damaged);
+    }
+    const uint64_t front_size = database_front_size(front.data(), front.size());
+    if (front_size > front.size() && db.file_size > front.size()) {
+        const size_t have = front.size();
+        front.resize(size_t(std::min<uint64_t>(front_size, db.file_size)));
+        if (!read_at(have, front.data() + have, front.size() - have)) {
+            last_reason = {DatabaseFault::cannot_read, -1,
+                           "the grade table and index could not be read"};
+            return damaged(DatabaseOpenResult::damaged);
+        }
+    }
+    QuizDatabase decoded;
+    DatabaseFault fault =
+        decode_database_front(front.data(), front.size(), db.file_size, decoded, &last_reason);
+    front = {};
+    if (fault == DatabaseFault::bad_version) {
         report_version();
         close_database();
         last_result = DatabaseOpenResult::bad_version;
         return false;
     }
-    if (!header_fields_valid(db.header)) return damaged(DatabaseOpenResult::damaged);
-
-    uint64_t position = sizeof head;
-    uint64_t grades_size = uint64_t(db.header.grade_count) * GRADE_ENTRY_SIZE;
-    uint64_t index_size = uint64_t(db.header.question_count) * QUESTION_INDEX_ENTRY_SIZE;
-    if (db.file_size - position < grades_size ||
-        db.file_size - position - grades_size < index_size)
-        return damaged(DatabaseOpenResult::damaged);
-    if (grades_size > 0) {
-        std::vector<uint8_t> raw(grades_size);
-        if (!read_at(position, raw.data(), raw.size()))
-            return damaged(DatabaseOpenResult::damaged);
-        db.grades.resize(db.header.grade_count);
-        for (size_t i = 0; i < db.grades.size(); ++i)
-            decode_grade_entry(raw.data() + i * GRADE_ENTRY_SIZE, db.grades[i]);
-    }
-    position += grades_size;
-    db.text_area_start = position + index_size;
+    if (fault != DatabaseFault::none) return damaged(DatabaseOpenResult::damaged);
+    db.header = decoded.header;
+    db.grades = std::move(decoded.grades);
+    db.text_area_start = decoded.text_area_start;
 
     if (on_count != nullptr && !on_count(db.header.question_count)) {
         close_database();
@@ -245,12 +217,8 @@ bool open_database(const char* name_or_null, const char* extension, bool report,
         return false;
     }
 
-    EntryCheck check{db.file_size, db.text_area_start, 0, false};
-    if (!store_open(db.header.question_count, db.header.answer_length, db.fd, position,
-                    check_entry, &check))
-        return damaged(check.bad ? DatabaseOpenResult::damaged
-                                 : DatabaseOpenResult::store_failed);
-    if (check.weight_sum != db.header.total_weight) return damaged(DatabaseOpenResult::damaged);
+    if (!store_open(db.header.question_count, db.header.answer_length, decoded.index.data()))
+        return damaged(DatabaseOpenResult::store_failed);
 
     invalidate_reader(db.text_area_start);
     last_result = DatabaseOpenResult::opened;

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "compiler/database_format.h"
+#include "compiler/database_reader.h"
 #include "winlib/platform/lists.h"
 
 // The longest stored line read_text_line returns; every caller passes this as max and
@@ -34,8 +35,8 @@ constexpr int TEXT_LINE_MAX = 192;
 
 // ------------------------------------------------------------------ open and close
 
-// Called with the question count before the question records are read; false abandons
-// the open with no further message (the run side's create_quiz_sets). When the open
+// Called with the question count once the file has passed every check, before the
+// question store is built; false abandons the open with no further message (the run side's create_quiz_sets). When the open
 // fails after the callback said yes, the caller frees what the callback made.
 using DatabaseCountCallback = bool (*)(int question_count);
 
@@ -55,13 +56,12 @@ void set_database_file_selector(DatabaseFileSelector selector);
 // failure. The version message is always shown. Closes any open database first.
 // Returns true when open.
 //
-// The file is opened read-only (it is never written). Checked before anything is kept:
-// the prefix word and header are there, version 530, answer_length 5-40,
-// export_answer_length 5 to answer_length, sample_limit at most question_count,
-// time_limit 0-32767, mode_lock 0-2, the grade table and every question record lie in
-// the file, every text offset lies in the text area, and total_weight is the sum of the
-// question weights. Anything else counts as a damaged file ("Unable to load database
-// file").
+// The file is opened read-only (it is never written). Its prefix, header, grade table
+// and question index are read into memory and checked by the database reader
+// (compiler/database_reader.h: version 530, the header fields in range, the tables in
+// the file, every text offset in the text area, every question with an answer,
+// total_weight the sum of the weights); only the texts stay in the file. Any refusal
+// but the version counts as a damaged file ("Unable to load database file").
 bool open_database(const char* name_or_null, const char* extension, bool report,
                    DatabaseCountCallback on_count);
 // Frees the grade table, closes the question store and the file. Safe when closed.
@@ -80,6 +80,11 @@ enum class DatabaseOpenResult {
     store_failed,         // the question store could not be built
 };
 DatabaseOpenResult last_open_result();
+// Why the last open_database refused the file, as the database reader gives it (for
+// damaged and bad_version; a file that could not be opened or read is cannot_read).
+// DatabaseFault::none after a successful open and for the results that are not about
+// the file's contents (cancelled, saved_quiz_missing, refused, store_failed).
+const DatabaseReason& last_open_reason();
 
 // ------------------------------------------------------------------ header
 

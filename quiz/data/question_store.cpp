@@ -14,7 +14,7 @@
 namespace {
 
 constexpr size_t DEFAULT_MEMORY_BUDGET = size_t(64) << 20;
-// Index entries are read, and file records written, this many at a time.
+// File records are written this many at a time.
 constexpr size_t BATCH_RECORDS = 2048;
 
 struct StoreState {
@@ -66,38 +66,12 @@ bool write_file_record(int q, const uint8_t* bytes) {
     return file_write_all(store.temp_fd, bytes, store.record_size);
 }
 
-// Reads count index entries at offset into consecutive records of out (record_size
-// apart), answers zeroed. Uses pread so that the caller's file position is not needed.
-bool read_entries(int fd, uint64_t offset, int count, uint8_t* out, StoreEntryCheck check,
-                  void* user) {
+// Puts count index entries into consecutive records of out (record_size apart), answers
+// zeroed.
+void put_entries(const QuestionIndexEntry* entries, int count, uint8_t* out) {
     std::memset(out, 0, size_t(count) * store.record_size);
-    std::vector<uint8_t> raw;
-    int done = 0;
-    while (done < count) {
-        int n = std::min<int>(count - done, int(BATCH_RECORDS));
-        size_t size = size_t(n) * QUESTION_INDEX_ENTRY_SIZE;
-        raw.resize(size);
-        size_t got = 0;
-        while (got < size) {
-            ssize_t r = pread(fd, raw.data() + got, size - got, off_t(offset + got));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) return false;
-            got += size_t(r);
-        }
-        for (int i = 0; i < n; ++i) {
-            const uint8_t* entry_bytes = raw.data() + size_t(i) * QUESTION_INDEX_ENTRY_SIZE;
-            if (check != nullptr) {
-                QuestionIndexEntry entry;
-                decode_question_index_entry(entry_bytes, entry);
-                if (!check(entry, user)) return false;
-            }
-            std::memcpy(out + size_t(done + i) * store.record_size, entry_bytes,
-                        QUESTION_INDEX_ENTRY_SIZE);
-        }
-        offset += size;
-        done += n;
-    }
-    return true;
+    for (int i = 0; i < count; ++i)
+        encode_question_index_entry(entries[i], out + size_t(i) * store.record_size);
 }
 
 // Memory for up to want records within the budget; fewer (down to none) when an
@@ -117,11 +91,10 @@ int allocate_memory_records(int want) {
 
 void store_set_memory_budget(size_t bytes) { memory_budget = bytes; }
 
-bool store_open(int question_count, int answer_length, int fd, uint64_t offset,
-                StoreEntryCheck check, void* check_user) {
+bool store_open(int question_count, int answer_length, const QuestionIndexEntry* entries) {
     store_close();
     if (question_count < 0 || answer_length < ANSWER_LENGTH_MIN ||
-        answer_length > ANSWER_LENGTH_MAX)
+        answer_length > ANSWER_LENGTH_MAX || (question_count > 0 && entries == nullptr))
         return false;
     store.count = question_count;
     store.answer_length = answer_length;
@@ -129,12 +102,7 @@ bool store_open(int question_count, int answer_length, int fd, uint64_t offset,
     store.cached = -1;
 
     store.memory_count = allocate_memory_records(question_count);
-    if (store.memory_count > 0 &&
-        !read_entries(fd, offset, store.memory_count, store.memory.get(), check, check_user)) {
-        store_close();
-        return false;
-    }
-    offset += uint64_t(store.memory_count) * QUESTION_INDEX_ENTRY_SIZE;
+    if (store.memory_count > 0) put_entries(entries, store.memory_count, store.memory.get());
 
     int remaining = question_count - store.memory_count;
     if (remaining > 0) {
@@ -145,16 +113,15 @@ bool store_open(int question_count, int answer_length, int fd, uint64_t offset,
             return false;
         }
         std::vector<uint8_t> batch;
-        int done = 0;
-        while (done < remaining) {
-            int n = std::min<int>(remaining - done, int(BATCH_RECORDS));
+        int done = store.memory_count;
+        while (done < question_count) {
+            int n = std::min<int>(question_count - done, int(BATCH_RECORDS));
             batch.resize(size_t(n) * store.record_size);
-            if (!read_entries(fd, offset, n, batch.data(), check, check_user) ||
-                !file_write_all(store.temp_fd, batch.data(), batch.size())) {
+            put_entries(entries + done, n, batch.data());
+            if (!file_write_all(store.temp_fd, batch.data(), batch.size())) {
                 store_close();
                 return false;
             }
-            offset += uint64_t(n) * QUESTION_INDEX_ENTRY_SIZE;
             done += n;
         }
     }

@@ -16,8 +16,8 @@
 
 #include "compiler/database_format.h"
 
-constexpr int ANSWER_LENGTH_MIN = 5;
-constexpr int ANSWER_LENGTH_MAX = 40;
+constexpr int ANSWER_LENGTH_MIN = DATABASE_ANSWER_LENGTH_MIN;
+constexpr int ANSWER_LENGTH_MAX = DATABASE_ANSWER_LENGTH_MAX;
 
 struct QuestionRecord {
     QuestionIndexEntry entry;
@@ -30,15 +30,11 @@ constexpr size_t store_record_size(int answer_length) {
     return QUESTION_INDEX_ENTRY_SIZE + size_t(answer_length) + 1;
 }
 
-// Called for every index entry as it is read; false fails store_open (a damaged entry).
-using StoreEntryCheck = bool (*)(const QuestionIndexEntry& entry, void* user);
-
-// Reads question_count index entries of 17 bytes from fd starting at offset (they follow
-// the grade table) and builds the store with empty answers. answer_length is 5-40.
-// False (nothing left open) on a short read, on a failed check, or when the temporary
-// file cannot be made ("Unable to create temporary file." is shown then).
-bool store_open(int question_count, int answer_length, int fd, uint64_t offset,
-                StoreEntryCheck check = nullptr, void* check_user = nullptr);
+// Builds the store from question_count index entries (decoded and checked by the
+// database reader) with empty answers. answer_length is 5-40. False (nothing left open)
+// when the temporary file cannot be made ("Unable to create temporary file." is shown
+// then) or written.
+bool store_open(int question_count, int answer_length, const QuestionIndexEntry* entries);
 // Frees the records and closes the temporary file. Safe when nothing is open.
 void store_close();
 bool store_is_open();

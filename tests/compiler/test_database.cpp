@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "compile_fixture.h"
+#include "database_cases.h"
 #include "gtest/gtest.h"
 
 namespace {
@@ -181,6 +182,77 @@ TEST(Database, ReaderRefusesDamagedFiles) {
     EXPECT_EQ(std::string(db.header.title), std::string(60, 'T'));
 
     EXPECT_EQ(load_database(dir.file("missing.NV"), db), DatabaseFault::cannot_read);
+}
+
+// Every check of the reader, each refusal with its reason; what damage it lets through.
+TEST(Database, ReaderNamesTheFailedCheckAndItsPlace) {
+    auto compiled = compile_text(dbcases::EXAMPLE);
+    ASSERT_TRUE(compiled.created);
+    const std::string good = compiled.db.bytes;
+    ASSERT_EQ(good.size(), dbcases::EXAMPLE_SIZE);
+    for (const dbcases::Case& c : dbcases::cases(good)) {
+        SCOPED_TRACE(c.what);
+        QuizDatabase db;
+        DatabaseReason why;
+        why.text = "left over";
+        EXPECT_EQ(decode_database(c.bytes, db, &why), c.fault);
+        EXPECT_EQ(why.fault, c.fault);
+        EXPECT_EQ(why.text, c.reason);
+        EXPECT_EQ(db.bytes, c.bytes);
+        if (c.fault == DatabaseFault::none) EXPECT_EQ(db.index.size(), 3u);
+
+        // The same bytes decoded as a front part, the texts left in the "file".
+        const auto* raw = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        size_t front = size_t(std::min<uint64_t>(database_front_size(raw, c.bytes.size()),
+                                                 c.bytes.size()));
+        QuizDatabase head;
+        DatabaseReason head_why;
+        EXPECT_EQ(decode_database_front(raw, front, c.bytes.size(), head, &head_why), c.fault);
+        EXPECT_EQ(head_why.text, c.reason);
+        EXPECT_TRUE(head.bytes.empty());
+        if (c.fault == DatabaseFault::none) {
+            EXPECT_EQ(head.index.size(), db.index.size());
+            EXPECT_EQ(head.text_area_start, 421u);
+            EXPECT_EQ(head.grades.size(), 2u);
+        }
+    }
+    // Fewer bytes than the front part takes, from a file that would hold them: the
+    // caller did not read enough.
+    QuizDatabase db;
+    DatabaseReason why;
+    EXPECT_EQ(decode_database_front(reinterpret_cast<const uint8_t*>(good.data()), 400,
+                                    good.size(), db, &why),
+              DatabaseFault::cannot_read);
+    EXPECT_EQ(why.text, "only 400 of the 421 bytes of header, grade table and index were read");
+    EXPECT_EQ(database_front_size(reinterpret_cast<const uint8_t*>(good.data()), 353), 354u);
+    EXPECT_EQ(database_front_size(reinterpret_cast<const uint8_t*>(good.data()), 354), 421u);
+
+    // A question's number names the entry that failed.
+    std::string third = dbcases::with8(good, dbcases::entry_at(3) + dbcases::ANSWER_COUNT, 0);
+    ASSERT_EQ(decode_database(third, db, &why), DatabaseFault::no_answers);
+    EXPECT_EQ(why.question, 2);
+    ASSERT_EQ(decode_database(dbcases::with16(good, dbcases::AT_MODE_LOCK, 9), db, &why),
+              DatabaseFault::bad_mode_lock);
+    EXPECT_EQ(why.question, -1);
+
+    const std::string missing = "/nonexistent-norv-dir/quiz.NV";
+    EXPECT_EQ(load_database(missing, db, &why), DatabaseFault::cannot_read);
+    EXPECT_EQ(why.text, "cannot read " + missing + ": No such file or directory");
+}
+
+// The demonstration quiz with its answer length set to 200 is refused.
+TEST(Database, ReaderRefusesTheDemoQuizWithAnswerLength200) {
+    const std::string demo = read_bytes(std::string(NORV_SOURCE_DIR) + "/package/DEMO1.DEF");
+    CompileOptions options;
+    options.name = "DEMO1.DEF";
+    auto compiled = compile_text(demo, options);
+    ASSERT_TRUE(compiled.created);
+    ASSERT_EQ(compiled.fault, DatabaseFault::none);
+    std::string bytes = dbcases::with16(compiled.db.bytes, dbcases::AT_ANSWER_LENGTH, 200);
+    QuizDatabase db;
+    DatabaseReason why;
+    EXPECT_EQ(decode_database(bytes, db, &why), DatabaseFault::bad_answer_length);
+    EXPECT_EQ(why.text, "answer_length 200 outside 5-40");
 }
 
 }  // namespace

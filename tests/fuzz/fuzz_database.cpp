@@ -1,84 +1,49 @@
-// The database loader on arbitrary files: open, then every accessor, text reader,
-// answer list and the subset, with the question store in memory or spilled.
+// The database reader on arbitrary bytes in memory: the whole-file decode, the decode of
+// the front part alone (as the quiz loader does it), and every text of an accepted file.
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
+#include <cstring>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
-#include "quiz/data/database.h"
-#include "quiz/data/question_store.h"
-#include "quiz/data/quiz_notify.h"
-#include "quiz/data/score_math.h"
-#include "winlib/platform/lists.h"
-#include "winlib/platform/fileio.h"
-
-namespace {
-
-void no_message(const char* const*) {}
-void no_status(const char*) {}
-int test_random() {
-    static unsigned state = 1;
-    state = state * 1103515245u + 12345u;
-    return int((state >> 16) & 0x7FFF);
-}
-
-const std::string& database_file() {
-    static std::string path = [] {
-        char dir[] = "/tmp/norv-fuzz-db-XXXXXX";
-        if (mkdtemp(dir) == nullptr) std::abort();
-        setenv("TMPDIR", dir, 1);
-        set_quiz_message_handler(no_message);
-        set_quiz_status_handler(no_status);
-        return std::string(dir) + "/fuzz.NV";
-    }();
-    return path;
-}
-
-}  // namespace
+#include "compiler/database_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = database_file();
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return 0;
-    bool written = file_write_all(fd, data, size);
-    ::close(fd);
-    if (!written) return 0;
-    // Odd sizes keep only a few records in memory, so the rest go to the temporary file.
-    store_set_memory_budget(size % 2 ? 3 * 58 : size_t(64) << 20);
-    if (!open_database(path.c_str(), ".NV", true, nullptr)) return 0;
+    QuizDatabase db;
+    DatabaseReason why;
+    const DatabaseFault fault =
+        decode_database(std::string(reinterpret_cast<const char*>(data), size), db, &why);
+    // A refusal always says why; an accepted file has no reason.
+    if ((fault == DatabaseFault::none) != why.text.empty() || why.fault != fault) std::abort();
+    if (db.bytes.size() != size) std::abort();
 
-    const int count = question_count();
-    char line[TEXT_LINE_MAX + 1];
-    char text[64];
-    for (int q = 0; q < count && q < 200; ++q) {
-        question_weight(q);
-        retains_punctuation(q);
-        question_source_line(q);
-        in_compiled_subset(q);
-        format_points(q, text, 6);
-        for (int (*seek)(int) : {seek_question_text, seek_answer_list, seek_help_text}) {
-            int n = seek(q);
-            for (int i = 0; i < n && i < 300; ++i)
-                if (!read_text_line(line, TEXT_LINE_MAX)) break;
-        }
-        ItemList* answers = nullptr;
-        load_answer_list(q, &answers);
-        free_answer_list(&answers);
-        store_set_answer(q, "an answer that is longer than forty characters, to be cut");
-        store_get_answer(q);
+    // The front part alone, with the file's size, decides the same.
+    const uint64_t front = database_front_size(data, size);
+    QuizDatabase head;
+    DatabaseReason head_why;
+    const size_t given = size_t(front < size ? front : size);
+    if (decode_database_front(data, given, size, head, &head_why) != fault ||
+        head_why.text != why.text || head_why.question != why.question)
+        std::abort();
+    if (fault != DatabaseFault::none) return 0;
+
+    if (db.index.size() != db.header.question_count ||
+        db.grades.size() != db.header.grade_count || db.text_area_start != front)
+        std::abort();
+    std::vector<std::string> lines;
+    for (size_t q = 0; q < db.index.size(); ++q) {
+        const QuestionIndexEntry& e = db.index[q];
+        // Every entry decodes back to the bytes it came from.
+        uint8_t raw[QUESTION_INDEX_ENTRY_SIZE];
+        encode_question_index_entry(e, raw);
+        const size_t at = DATABASE_FRONT_MIN + db.grades.size() * GRADE_ENTRY_SIZE +
+                          q * QUESTION_INDEX_ENTRY_SIZE;
+        if (std::memcmp(raw, data + at, sizeof raw) != 0) std::abort();
+        if (e.text_offset < db.text_area_start || e.text_offset > size || e.answer_count == 0)
+            std::abort();
+        read_question_text(db, q, lines);
+        read_question_answers(db, q, lines);
+        read_question_help(db, q, lines);
     }
-    store_get(count);   // one past the last
-
-    BitSet* closed = bitset_create(count);
-    BitSet* answered = bitset_create(count);
-    if (closed != nullptr && answered != nullptr)
-        draw_question_subset(closed, answered, test_random, nullptr);
-    bitset_destroy(closed);
-    bitset_destroy(answered);
-    format_percent(text, total_weight());
-    lookup_grade(percent_of_total(total_weight() / 2), text);
-    apply_mode_lock(1);
-    close_database();
     return 0;
 }

@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <random>
+
 #include "hand_database.h"
+#include "tests/compiler/database_cases.h"
 #include "quiz_fixture.h"
 #include "quiz/data/score_key.h"
 #include "winlib/platform/lists.h"
@@ -468,6 +471,72 @@ TEST_F(DatabaseTest, ScoreFileModeFollowsTheExistingFile) {
         close_database();
     }
     ::chdir("/");
+}
+
+// The loader and the database reader agree on every file: the loader opens exactly what
+// the reader accepts, refuses a version with its own message and everything else as a
+// damaged file, and gives the reader's reason.
+void expect_loader_agrees(const std::string& path, const std::string& bytes) {
+    QuizDatabase db;
+    DatabaseReason why;
+    const DatabaseFault fault = decode_database(bytes, db, &why);
+    write_bytes(path, bytes);
+    const bool opened = open_database(path.c_str(), ".NV", false, nullptr);
+    EXPECT_EQ(opened, fault == DatabaseFault::none);
+    EXPECT_EQ(last_open_result(), fault == DatabaseFault::none          ? DatabaseOpenResult::opened
+                                  : fault == DatabaseFault::bad_version ? DatabaseOpenResult::bad_version
+                                                                        : DatabaseOpenResult::damaged);
+    EXPECT_EQ(last_open_reason().fault, fault);
+    EXPECT_EQ(last_open_reason().text, why.text);
+    EXPECT_EQ(database_is_open(), opened);
+    if (opened) {
+        EXPECT_EQ(question_count(), int(db.index.size()));
+        EXPECT_EQ(grade_count(), int(db.grades.size()));
+        for (int q = 0; q < question_count(); ++q) {
+            EXPECT_EQ(question_weight(q), db.index[size_t(q)].weight_and_flags & WEIGHT_MASK);
+            EXPECT_EQ(seek_answer_list(q), db.index[size_t(q)].answer_count);
+        }
+    }
+    close_database();
+}
+
+TEST_F(DatabaseTest, LoaderAgreesWithTheReaderOnEveryCase) {
+    TempDir dir;
+    const std::string good_path = compile_quiz(dir, dbcases::EXAMPLE, "example.def");
+    ASSERT_FALSE(good_path.empty());
+    const std::string good = read_bytes(good_path);
+    const std::string path = dir.file("case.NV");
+    for (const dbcases::Case& c : dbcases::cases(good)) {
+        SCOPED_TRACE(c.what);
+        expect_loader_agrees(path, c.bytes);
+        EXPECT_EQ(last_open_reason().text, c.reason);
+    }
+
+    // The demonstration quiz with answer length 200.
+    const std::string demo_path = compile_quiz(
+        dir, read_bytes(std::string(NORV_SOURCE_DIR) + "/package/DEMO1.DEF"), "DEMO1.DEF");
+    ASSERT_FALSE(demo_path.empty());
+    const std::string demo = read_bytes(demo_path);
+    {
+        SCOPED_TRACE("DEMO1 answer length 200");
+        expect_loader_agrees(path, dbcases::with16(demo, dbcases::AT_ANSWER_LENGTH, 200));
+        EXPECT_EQ(last_open_reason().text, "answer_length 200 outside 5-40");
+    }
+
+    // Random damage to the header, grade table and index, and random cuts.
+    std::mt19937 generator(9);
+    for (int trial = 0; trial < 1500; ++trial) {
+        const std::string& base = trial % 3 == 0 ? demo : good;
+        std::string bytes = base;
+        const size_t front = size_t(database_front_size(
+            reinterpret_cast<const uint8_t*>(base.data()), base.size()));
+        for (int n = int(generator() % 3); n >= 0; --n)
+            bytes[generator() % front] = char(generator());
+        if (trial % 7 == 0) bytes.resize(generator() % bytes.size());
+        SCOPED_TRACE(trial);
+        expect_loader_agrees(path, bytes);
+        if (HasFailure()) break;
+    }
 }
 
 }  // namespace
