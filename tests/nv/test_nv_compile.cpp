@@ -99,7 +99,7 @@ TEST(NvCheck, SameMessagesNothingWritten) {
     write_text(box.path("faulty.def"), FAULTY);
     write_text(box.path("good.def"), "Q=\nOne?\nA=\none\n");
     write_text(box.path("good.NV"), "an older database");
-    ProgramOutcome compiled = box.nv({"compile", "-q", "-o", "/dev/null", "faulty.def"});
+    ProgramOutcome compiled = box.nv({"compile", "-q", "-o", "elsewhere.NV", "faulty.def"});
     ProgramOutcome checked = box.nv({"check", "faulty.def", "good.def"});
     EXPECT_EQ(checked.status, 1);
     EXPECT_EQ(checked.err, compiled.err);
@@ -138,6 +138,23 @@ TEST(NvUsage, BadUsageIsOneClearLineAndStatusTwo) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: nv compile [-q] [-o OUT.NV] FILE.DEF...", 0), 0u);
     EXPECT_EQ(box.nv({"--version"}).out, "nv (Norvane) 5.30\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A failed compile removes the database it would have written, but only a plain file:
+// an output that is a device stays what it is.
+TEST(NvCompile, AFailedCompileRemovesOnlyAPlainFile) {
+    NvSandbox box;
+    write_text(box.path("faulty.def"), "Q=\nOne?\nA=\n\n");
+    ASSERT_EQ(mkfifo(box.path("device.NV").c_str(), 0600), 0);
+    ProgramOutcome o = box.nv({"compile", "-q", "-o", "device.NV", "faulty.def"});
+    EXPECT_EQ(o.status, 1);
+    struct stat st;
+    ASSERT_EQ(lstat(box.path("device.NV").c_str(), &st), 0) << "the named pipe was removed";
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace
