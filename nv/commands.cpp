@@ -17,6 +17,12 @@ const NvCommand NV_COMMANDS[] = {
      "Reports every message a compile would, writes no database and leaves no\n"
      "temporary file. Exit status 0 when no definition has an error.\n",
      nv_check},
+    {"info", "info [--json] FILE.NV...", "describe compiled databases",
+     "Prints each database's title, score file and options, time limit, mode lock,\n"
+     "sample limit, question and help counts, total weight and grade table.\n"
+     "  --json  one JSON object per database, one per line\n"
+     "Exit status 1 when a file is not a usable compiled database.\n",
+     nv_info},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

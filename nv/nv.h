@@ -38,3 +38,4 @@ std::string nv_text(const std::string& cp437);
 // Command entry points.
 int nv_compile(int argc, char** argv);
 int nv_check(int argc, char** argv);
+int nv_info(int argc, char** argv);
