@@ -166,7 +166,8 @@ bool compile_definition(const char* path_or_null, CompileContext& context) {
     } else if (ok) {
         replace_abort(c.output);
     }
-    if (c.error_count != 0) remove_file(c.output_path);
+    // As on DOS, a file that may not be written (read-only) is not deleted either.
+    if (c.error_count != 0) remove_user_file(c.output_path);
 
     fill_results(c, created);
     if (!c.batch && context.show_results != nullptr) context.show_results(context.results);

@@ -227,12 +227,11 @@ bool open_score_file(const std::string& path, ScoreFile& file) {
     file = ScoreFile{};
     file.path = name_for_writing(path);
     file.remote = score_file_is_remote(file.path);
-    int fd;
-    do {
-        // O_NONBLOCK: a name that is a FIFO fails at once instead of waiting forever.
-        fd = file_ops.open(file.path.c_str(),
-                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    } while (fd < 0 && errno == EINTR);
+    // Through a link only when the link is the user's or root's; otherwise the name
+    // is opened with O_NOFOLLOW and the record refused. O_NONBLOCK: a name that is a
+    // FIFO fails at once instead of waiting forever. A new file in a group-writable
+    // directory is made group-writable, so the next student of the class appends.
+    int fd = open_append_shared(file.path);
     if (fd < 0) {
         report_unable(path);
         return false;
