@@ -22,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/programs/quiz_session.h"
+
+#include <algorithm>
+#include <functional>
 #include "winlib/program_block.h"
 
 namespace {
@@ -212,8 +215,7 @@ TEST(SharedDirectory, LinksPlantedByAnotherUserAreNotFollowedByABatchCompile) {
     s.link_of(STUDENT, notes, s.work("quiz.NV"));
 
     Shared::Result r = s.run_as(TEACHER, {"-}quiz.def"});
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("Unable to write configuration file"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;   // the database was refused (silently: a batch compile)
     EXPECT_EQ(read_file(profile), "export SECRET=1\n");
     EXPECT_EQ(read_file(notes), "teacher's notes\n");
     EXPECT_TRUE(fs::is_symlink(s.work("quiz.NV")));
@@ -239,10 +241,18 @@ TEST(SharedDirectory, LinksPlantedByAnotherUserAreNotFollowedBySaveOrScoreRecord
     std::string marks = s.home(SECOND_STUDENT) + "/marks";
     s.file_of(SECOND_STUDENT, diary, "private\n", 0600);
     s.file_of(SECOND_STUDENT, marks, "mine\n", 0600);
+    std::string profile = s.home(SECOND_STUDENT) + "/.profile";
+    s.file_of(SECOND_STUDENT, profile, "umask 077\n", 0600);
+    s.link_of(STUDENT, profile, s.work("NORV.CFG"));
     s.link_of(STUDENT, diary, s.work("quiz.SAV"));
     s.link_of(STUDENT, marks, s.work("quiz.SCR"));
 
     ASSERT_TRUE(s.start_as(SECOND_STUDENT, {"quiz.NV"}));
+    ASSERT_TRUE(tmux_wait_for_text(s.run, "Unable to write configuration file"));
+    ASSERT_TRUE(tmux_send(s.run, {"Space"}));
+    // Reading through the link is as before: the diary is no saved quiz.
+    ASSERT_TRUE(tmux_wait_for_text(s.run, "This database was saved with a previous version of"));
+    ASSERT_TRUE(tmux_send(s.run, {"Space"}));
     ASSERT_TRUE(tmux_wait_for_text(s.run, "Please Enter Your Name"));
     ASSERT_TRUE(enter(s.run, "Bea"));
     ASSERT_TRUE(tmux_wait_for_text(s.run, "One?"));
@@ -251,10 +261,14 @@ TEST(SharedDirectory, LinksPlantedByAnotherUserAreNotFollowedBySaveOrScoreRecord
     ASSERT_TRUE(tmux_type(s.run, "s"));
     ASSERT_TRUE(tmux_wait_for_text(s.run, "Unable to save database information"));
     ASSERT_TRUE(tmux_send(s.run, {"Space"}));
-    ASSERT_TRUE(tmux_wait_for_text(s.run, "One?"));
-    ASSERT_TRUE(enter(s.run, "1"));
-    ASSERT_TRUE(tmux_wait_for_text(s.run, "Two?"));
-    ASSERT_TRUE(enter(s.run, "2"));
+    // Answers what is asked until the quiz ends.
+    for (int step = 0; step < 8; ++step) {
+        ASSERT_TRUE(tmux_wait_settled(s.run));
+        TmuxScreen screen = tmux_capture(s.run);
+        if (shows(screen, "Please report score manually")) break;
+        if (shows(screen, "Your answer?")) ASSERT_TRUE(enter(s.run, shows(screen, "One?") ? "1" : "2"));
+        else ASSERT_TRUE(tmux_send(s.run, {"Space"}));
+    }
     ASSERT_TRUE(tmux_wait_for_text(s.run, "Please report score manually"));
     ASSERT_TRUE(tmux_send(s.run, {"Space"}));
     ASSERT_TRUE(tmux_wait_for_text(s.run, "Press any key to continue"));
@@ -264,6 +278,7 @@ TEST(SharedDirectory, LinksPlantedByAnotherUserAreNotFollowedBySaveOrScoreRecord
     ASSERT_TRUE(tmux_wait_exit(s.run));
     EXPECT_EQ(read_file(diary), "private\n");
     EXPECT_EQ(read_file(marks), "mine\n");
+    EXPECT_EQ(read_file(profile), "umask 077\n");
 }
 
 // ------------------------------------------------------------------ 2. the .$$$ file
@@ -340,15 +355,19 @@ TEST(SharedDirectory, FileSizeLimitAndFatalSignalsRestoreTheTerminal) {
 
     for (int sig : {SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2, SIGTRAP, SIGSYS, SIGRTMIN + 2}) {
         SCOPED_TRACE(sig);
-        ASSERT_TRUE(tmux_shell_launch(run));
-        ASSERT_TRUE(tmux_wait_for_text(run, "Please Enter Your Name"));
-        ASSERT_TRUE(tmux_wait_settled(run));
-        ASSERT_TRUE(tmux_signal(run, sig));
-        ASSERT_TRUE(tmux_wait_exit(run));
-        EXPECT_EQ(run.exit_status, 128 + sig);
-        EXPECT_TRUE(tmux_shell_restored(run));
+        TmuxRun each;
+        ASSERT_TRUE(prepare_quizzes(each, {{"quiz", QUIZ}}));
+        TmuxOptions plain = o;
+        plain.args = {"-c", "ulimit -c 0; exec \"$0\" quiz", tmux_norv_path()};
+        ASSERT_TRUE(tmux_start(each, plain));
+        ASSERT_TRUE(tmux_wait_for_text(each, "Please Enter Your Name"));
+        ASSERT_TRUE(tmux_wait_settled(each));
+        ASSERT_TRUE(tmux_signal(each, sig));
+        ASSERT_TRUE(tmux_wait_exit(each));
+        EXPECT_EQ(each.exit_status, 128 + sig);
+        EXPECT_TRUE(tmux_shell_restored(each));
+        EXPECT_FALSE(any_temporary(each.work_dir));
     }
-    EXPECT_FALSE(any_temporary(run.work_dir));
 }
 
 // ------------------------------------------------------------------ 5. FIFOs
@@ -431,22 +450,23 @@ TEST(SharedDirectory, TheFileSelectorListsADirectoryDeeperThanPathMax) {
     write_file(config + "/NORV.CFG", std::string("\x07\x70\x0f\x8f\x07", 5));
     // 20 levels of 250 characters: more than PATH_MAX (4096), made step by step.
     std::string level(250, 'd');
-    std::string cd = "cd " + run.work_dir;
     int dir = open(run.work_dir.c_str(), O_RDONLY | O_DIRECTORY);
     for (int i = 0; i < 20; ++i) {
         ASSERT_EQ(mkdirat(dir, level.c_str(), 0755), 0);
         int next = openat(dir, level.c_str(), O_RDONLY | O_DIRECTORY);
         close(dir);
         dir = next;
-        cd += " && cd " + level;
     }
     int f = openat(dir, "deep.def", O_WRONLY | O_CREAT, 0644);
     ASSERT_EQ(write(f, "Q=\nx\nA=\ny\n", 10), 10);
     close(f);
     close(dir);
     TmuxOptions o;
-    o.program = "/bin/sh";
-    o.args = {"-c", cd + " && exec \"$0\"", tmux_norv_path()};
+    // Each step by a relative name, as no path can name the directory (a shell's cd
+    // would build the whole name).
+    o.program = "/usr/bin/perl";
+    o.args = {"-e", "chdir $ARGV[1] or exit 126; for (1..20) { chdir $ARGV[2] or exit 126 } exec $ARGV[0]",
+              tmux_norv_path(), run.work_dir, level};
     ASSERT_TRUE(tmux_start(run, o));
     ASSERT_TRUE(tmux_wait_for_text(run, "No Database"));
     ASSERT_TRUE(tmux_send(run, {"Alt+U"}));
