@@ -625,6 +625,7 @@ TEST(SharedDirectory, HangUpsAtRandomMomentsLeaveOneWholeRecordAndNoTemporary) {
             fs::remove(tmux_home_path(run, ".config/norv/NORV.CFG"));
             fs::create_directories(run.dir + "/bin");
             fs::copy_file(tmux_norv_path(), run.dir + "/bin/norv");
+            fs::copy_file(fs::path(tmux_norv_path()).parent_path() / "NORV.HLP", run.dir + "/bin/NORV.HLP");
             TmuxOptions o;
             o.program = run.dir + "/bin/norv";
             ASSERT_TRUE(tmux_start(run, o));
