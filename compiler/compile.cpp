@@ -170,11 +170,11 @@ bool compile_definition(const char* path_or_null, CompileContext& context) {
     } else if (ok) {
         replace_abort(c.output);
     }
-    // A definition with errors leaves no database under the output name; what is not a
-    // plain file there (a device such as /dev/null, a directory) is not the compiler's
-    // to remove.
+    // A definition with errors leaves no database under the output name. What is not a
+    // plain file there (a device such as /dev/null, a directory) is not the compiler's to
+    // remove, and as on DOS a file that may not be written (read-only) is not deleted.
     if (c.error_count != 0 && !context.check_only && file_exists(c.output_path))
-        remove_file(c.output_path);
+        remove_user_file(c.output_path);
 
     fill_results(c, created);
     if (!c.batch && context.show_results != nullptr) context.show_results(context.results);

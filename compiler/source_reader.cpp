@@ -13,6 +13,7 @@
 namespace {
 
 constexpr size_t PIECE = 1 << 18;
+constexpr int PIPE_FIRST_WAIT_MS = 1000;
 const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
 
 bool has_high_bit(const char* p, size_t n) {
@@ -203,19 +204,13 @@ bool load_definition_source(DefinitionSource& source, const std::string& path, i
     }
     if (!S_ISREG(st.st_mode)) {
         // Not a plain file (a pipe, a device): read it whole through the descriptor
-        // already open; a pipe opened again would wait for a writer that never comes.
+        // already open, without waiting in open() or read(). A pipe someone feeds
+        // delivers within the first second; one merely left under the name does not,
+        // and counts as a file that cannot be opened.
         std::string bytes;
-        for (;;) {
-            size_t old = bytes.size();
-            bytes.resize(old + PIECE);
-            ssize_t n = file_read_some(fd, &bytes[old], PIECE);
-            if (n < 0) {
-                *error = errno != 0 ? errno : EIO;
-                file_close(fd);
-                return false;
-            }
-            bytes.resize(old + static_cast<size_t>(n));
-            if (static_cast<size_t>(n) < PIECE) break;
+        if (!read_pipe_whole(fd, bytes, PIPE_FIRST_WAIT_MS, error)) {
+            file_close(fd);
+            return false;
         }
         file_close(fd);
         set_definition_text(source, std::move(bytes), width);

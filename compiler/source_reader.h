@@ -34,7 +34,9 @@ struct DefinitionSource {
 void set_definition_text(DefinitionSource& source, std::string bytes, int width);
 
 // Opens the file and decides its encoding; false with *error set to errno when it
-// cannot be opened or read (a directory gives EISDIR).
+// cannot be opened or read (a directory gives EISDIR). A FIFO is taken when its writer
+// sends within a second (a definition piped in on purpose), else ETIMEDOUT: a FIFO
+// left under a definition's name never makes the compile wait.
 bool load_definition_source(DefinitionSource& source, const std::string& path, int width,
                             int* error);
 void close_definition_source(DefinitionSource& source);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "winlib/platform/fileio.h"
+#include "winlib/platform/temp_files.h"
 
 namespace {
 
@@ -40,10 +41,10 @@ bool make_room(TextFile& file, size_t size) {
 
 bool text_file_create(TextFile& file, const std::string& path) {
     file = TextFile{};
-    file.path = path;
-    file.fd = file_ops.open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                            0600);
+    file.fd = create_private_file(path);
     if (file.fd < 0) return false;
+    file.path = path;
+    file.temp_slot = register_temp_file(path);
     return true;
 }
 
@@ -108,6 +109,9 @@ void text_file_discard(TextFile& file) {
     if (file.fd >= 0) file_close(file.fd);
     file.fd = -1;
     if (!file.path.empty()) remove_file(file.path);
+    file.path.clear();
+    forget_temp_file(file.temp_slot);
+    file.temp_slot = -1;
     file.buffer.reset();
     file.used = 0;
     file.capacity = 0;

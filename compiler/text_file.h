@@ -17,10 +17,13 @@ struct TextFile {
     uint64_t buffer_start = 0;
     uint64_t end = 0;         // logical end of the text: what pass 2 copies
     int error = 0;            // first errno of a failed write or seek; later output is dropped
+    int temp_slot = -1;       // in the table of temporaries a fatal signal removes
 };
 
-// Creates (or empties) the file for reading and writing. It is never created through
-// a symbolic link and is readable by its owner only.
+// Creates the file new for reading and writing (create_private_file): readable by its
+// owner only, never through a symbolic link, never an existing file reused; a stale
+// one of the user that no live compile holds is removed first. Fails when anything
+// else has the name.
 bool text_file_create(TextFile& file, const std::string& path);
 inline uint64_t text_file_position(const TextFile& file) {
     return file.buffer_start + file.used;

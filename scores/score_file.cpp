@@ -247,15 +247,16 @@ bool ask_try_again(const std::string& path) {
 }
 
 // Local files are opened for appending; a network file for reading and writing (the
-// end of what another writer left is read back under the lock).
+// end of what another writer left is read back under the lock). Through a link only
+// when the link is the user's or root's; otherwise the name is opened with O_NOFOLLOW
+// and the record refused. A FIFO fails at once instead of waiting forever. A new file
+// in a group-writable directory is made group-writable, so the next student of the
+// class appends.
 int open_for_append(const std::string& path, bool append_mode) {
     int fd;
     do {
-        // O_NONBLOCK: a name that is a FIFO fails at once instead of waiting forever.
-        fd = file_ops.open(path.c_str(),
-                           (append_mode ? O_WRONLY | O_APPEND : O_RDWR) | O_CREAT | O_CLOEXEC |
-                               O_NONBLOCK,
-                           0666);
+        fd = append_mode ? open_append_shared(path)
+                         : open_write_target(path, O_RDWR | O_CREAT, shared_create_mode(path));
     } while (fd < 0 && errno == EINTR);
     return fd;
 }

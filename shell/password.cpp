@@ -29,6 +29,7 @@ constexpr size_t RESET_ALPHABET_SIZE = sizeof RESET_ALPHABET - 1;
 struct PasswordData {
     bool loaded = false;
     bool locked = false;        // NORV.DAT exists but could not be read: nothing is granted
+    bool damaged = false;       // NORV.DAT exists but fails its checks: locked as well
     uint8_t data[PROGRAM_DATA_BYTES] = {};
     std::string hash;           // empty: no password
     std::string reset_hash;     // empty: no reset code made yet
@@ -88,6 +89,10 @@ void show_lines(const char* first, const char* second = nullptr, const char* thi
     show_message(lines);
 }
 
+std::string data_file_name() {
+    return program_file_path().empty() ? PROGRAM_DATA_FILE : program_file_path();
+}
+
 // Shows a new reset code once, with how it is used.
 void show_reset_code(const std::string& code) {
     std::string reversed(code.rbegin(), code.rend());
@@ -108,7 +113,10 @@ void load_password_data() {
     const ProgramHashes& hashes = program_block_hashes();
     d.hash = hashes.password;
     d.reset_hash = hashes.reset;
-    d.locked = program_block_state() == BLOCK_UNREADABLE;
+    d.damaged = program_block_state() == BLOCK_DAMAGED;
+    d.locked = program_block_state() == BLOCK_UNREADABLE || d.damaged;
+    // A damaged file still names its reset code where that part is whole.
+    if (d.damaged) d.reset_hash = program_block_salvaged_reset();
     d.loaded = true;
 }
 
@@ -181,6 +189,14 @@ bool check_password() {
         access_granted = true;
         return true;
     }
+    if (d.damaged) {
+        // Failing closed: a file that does not check says nothing about the password.
+        std::string name = data_file_name();
+        show_lines("The password file is damaged:", name.c_str(),
+                   "The Utilities stay locked until the reset code is given",
+                   "or the file is removed.");
+        return false;
+    }
     SecretBuffer entry;
     if (!ask_secret_line(entry.text, "Enter Password", "~~Entering the Password")) return false;
     if (!d.locked && secret_matches(entry.text, d.hash)) {
@@ -236,8 +252,18 @@ void set_password() {
         set_program_block_hashes(ProgramHashes{d.hash, d.reset_hash});
     }
 
+    if (!written) {
+        remove_notes();
+        int reason = program_block_write_error();
+        std::string name = data_file_name();
+        std::string why = reason != 0 ? std::strerror(reason) : "it cannot be written";
+        show_lines("The password could not be saved:", name.c_str(), why.c_str(),
+                   "The change holds only until the program ends.");
+        wipe(code);
+        return;
+    }
     show_note("Password saved", true);
-    if (written && !code.empty()) show_reset_code(code);
+    if (!code.empty()) show_reset_code(code);
     wipe(code);
 }
 
@@ -280,11 +306,14 @@ int reset_password_with_code(const char* database_name) {
     if (code.empty()) return -1;
     ensure_loaded();
     PasswordData& d = pw();
-    bool match = !d.locked && secret_matches(code.c_str(), d.reset_hash);
+    // An unreadable file is never reset; a damaged one is, with the code it still holds.
+    bool match = (!d.locked || d.damaged) && secret_matches(code.c_str(), d.reset_hash);
     wipe(code);
     if (!match) return -1;
     wipe(d.hash);
-    return store_password_data() ? 0 : 1;
+    if (!store_password_data()) return 1;
+    d.locked = d.damaged = false;
+    return 0;
 }
 
 void password_reset_from_command_line(const char* database_name) {

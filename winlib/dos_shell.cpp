@@ -21,7 +21,7 @@ void reset_child_signals() {
     deflt.sa_handler = SIG_DFL;
     sigemptyset(&deflt.sa_mask);
     for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE,
-                    SIGCHLD, SIGTTIN, SIGTTOU})
+                    SIGXFSZ, SIGCHLD, SIGTTIN, SIGTTOU})
         sigaction(sig, &deflt, nullptr);
     sigset_t none;
     sigemptyset(&none);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -291,8 +292,10 @@ KeyCode pick_file(std::string& result, const std::string& path_pattern, const ch
 bool select_file(std::string& result, const char* pattern, const char* title, int max_rows,
                  const char* help_topic) {
     if (selector_directory.empty()) {
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd) != nullptr) selector_directory = cwd;
+        // A current directory whose full name is longer than a path may be (deeper than
+        // PATH_MAX) has no name to open it by: it is listed as ".".
+        char cwd[PATH_MAX];
+        selector_directory = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
     }
 
     Window* window = open_window(0, (int(screen_rows) - 3) / 2, (int(screen_columns) - FIELD_WIDTH) / 2,

@@ -31,6 +31,8 @@ struct BlockState {
     std::string path;            // NORV.DAT once settled on
     bool path_known = false;
     std::string own_directory;   // stands in for /proc/self/exe's directory when set
+    int write_error = 0;         // errno of the last failed write
+    std::string salvaged_reset;  // the reset-code hash as a damaged file still holds it
 };
 
 BlockState& st() {
@@ -53,6 +55,27 @@ bool valid_hash_text(const std::string& text) {
         unsigned char u = static_cast<unsigned char>(c);
         return u > 32 && u < 127;
     });
+}
+
+// The reset-code hash of a file that fails its checks, when its lengths still hold
+// together and the hash has the form of one; "" otherwise. It is only ever compared
+// with the hash of a typed reset code, so a damaged file can still be reset with the
+// right code (a damaged hash simply matches nothing).
+std::string salvage_reset_hash(const std::string& bytes) {
+    const size_t size = bytes.size();
+    if (size < PROGRAM_FILE_MIN_BYTES || size > PROGRAM_FILE_MAX_BYTES) return "";
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    size_t at = PASSWORD_HASH_OFFSET - 2;
+    size_t password_length = read16(p + at);
+    at += 2;
+    if (password_length > PROGRAM_HASH_LIMIT || at + password_length + 4 > size) return "";
+    at += password_length;
+    size_t reset_length = read16(p + at);
+    at += 2;
+    if (reset_length == 0 || reset_length > PROGRAM_HASH_LIMIT || at + reset_length + 2 != size)
+        return "";
+    std::string reset(bytes, at, reset_length);
+    return valid_hash_text(reset) ? reset : "";
 }
 
 void fill_random(uint8_t* bytes, size_t count) {
@@ -122,7 +145,9 @@ ProgramBlockState read_data_file(const std::string& path, ProgramDataFile* out) 
     file_close(fd);
     if (n < 0) return BLOCK_UNREADABLE;
     bytes.resize(size_t(n));
-    return parse_program_data_file(bytes, out) ? BLOCK_LOADED : BLOCK_DAMAGED;
+    if (parse_program_data_file(bytes, out)) return BLOCK_LOADED;
+    st().salvaged_reset = salvage_reset_hash(bytes);
+    return BLOCK_DAMAGED;
 }
 
 }  // namespace
@@ -213,6 +238,7 @@ bool parse_program_data_file(const std::string& bytes, ProgramDataFile* out) {
 
 int load_program_block(uint8_t* destination, size_t length) {
     BlockState& s = st();
+    s.salvaged_reset.clear();
     std::string found = find_data_file();
     ProgramDataFile file{};
     s.state = found.empty() ? BLOCK_MISSING : read_data_file(found, &file);
@@ -233,6 +259,10 @@ int load_program_block(uint8_t* destination, size_t length) {
 }
 
 ProgramBlockState program_block_state() { return st().state; }
+
+int program_block_write_error() { return st().write_error; }
+
+const std::string& program_block_salvaged_reset() { return st().salvaged_reset; }
 
 int open_program_file() {
     BlockState& s = st();
@@ -263,9 +293,20 @@ int write_program_block(const uint8_t* source, size_t length) {
     size_t n = source != nullptr ? std::min(length, PROGRAM_DATA_BYTES) : 0;
     if (n > 0) std::memcpy(s.image.data, source, n);
     fill_random(s.image.data + n, PROGRAM_DATA_BYTES - n);
-    if (!s.path_known) return 0;
-    if (!write_file_replace(s.path, build_program_data_file(s.image), nullptr)) return 0;
+    s.write_error = 0;
+    if (!s.path_known) {
+        s.write_error = ENOENT;
+        return 0;
+    }
+    // Readable by every user (each one's norv checks the password against it), writable
+    // only by its owner.
+    if (!write_file_replace(s.path, build_program_data_file(s.image), &s.write_error,
+                            PROGRAM_FILE_MODE)) {
+        if (s.write_error == 0) s.write_error = EIO;
+        return 0;
+    }
     s.state = BLOCK_LOADED;
+    s.salvaged_reset.clear();
     return 1;
 }
 

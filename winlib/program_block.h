@@ -28,7 +28,12 @@
 //   153+P       R    reset-code hash, the same form
 //   153+P+R     2    check value of bytes 145 to 152+P+R
 // Check values: CRC-16 with polynomial 1021h, start value FFFFh, no reflection.
-// A file that breaks any of these rules is damaged and counts as no block at all.
+// A file that breaks any of these rules (one flipped bit in the marker, the data area
+// with its filler, the tag, a length, a hash or a check value) is damaged. A damaged
+// file is no block, but it is not taken for "no password" either: the password guard
+// keeps the Utilities locked until the reset code is given or the file is removed.
+// The file is written with mode 0644: every user's norv reads it, only its owner
+// changes it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +49,7 @@ constexpr size_t PROGRAM_HASH_LIMIT = 255;
 constexpr size_t PROGRAM_EXTENSION_OFFSET = PROGRAM_MARKER_BYTES + PROGRAM_BLOCK_BYTES;
 constexpr size_t PROGRAM_FILE_MIN_BYTES = PROGRAM_EXTENSION_OFFSET + 4 + 2 + 2 + 2;
 constexpr size_t PROGRAM_FILE_MAX_BYTES = PROGRAM_FILE_MIN_BYTES + 2 * PROGRAM_HASH_LIMIT;
+constexpr int PROGRAM_FILE_MODE = 0644;
 extern const char PROGRAM_DATA_FILE[];     // "NORV.DAT"
 extern const uint8_t PROGRAM_MARKER[PROGRAM_MARKER_BYTES];
 
@@ -73,6 +79,8 @@ enum ProgramBlockState : uint8_t {
 // nothing is copied; the in-memory copy then holds a fresh block without hashes.
 int load_program_block(uint8_t* destination, size_t length);
 ProgramBlockState program_block_state();
+// After a damaged load: the reset-code hash the file still seems to hold ("" when none).
+const std::string& program_block_salvaged_reset();
 
 // 1 when the path of NORV.DAT is known (an existing file, or the place a new one is
 // made); also when it already was. 0 when there is nowhere to keep it.
@@ -86,10 +94,12 @@ void set_program_block_hashes(const ProgramHashes& hashes);
 
 // Copies min(length, 128) bytes into the data area, fills the rest with new random
 // bytes, and writes the whole of NORV.DAT in one step (the old file stays whole until
-// the new one is complete; its permission bits are kept). The in-memory copy takes the
+// the new one is complete), with mode PROGRAM_FILE_MODE. The in-memory copy takes the
 // new data even when the write fails. Returns 1 when written, 0 when not (not opened,
 // or the file may not be written); nothing is shown either way.
 int write_program_block(const uint8_t* source, size_t length);
+// The errno of the last write_program_block that returned 0 (0 after a good one).
+int program_block_write_error();
 
 // The layout as bytes and back. parse checks every length, the tag and both check
 // values; false for anything else.

@@ -146,7 +146,8 @@ bool open_database(const char* name_or_null, const char* extension, bool report,
 
     if (restore) {
         std::string saved = find_existing_file(chosen);
-        int fd = saved.empty() ? -1 : file_open_read(saved);
+        // Only a regular file is a saved quiz (a FIFO of that name is none).
+        int fd = saved.empty() || !file_exists(saved) ? -1 : file_open_read(saved);
         if (fd < 0) {
             report_unable(report, nv_name);
             last_result = DatabaseOpenResult::saved_quiz_missing;

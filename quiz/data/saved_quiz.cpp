@@ -65,7 +65,8 @@ void remove_saved_quiz() {
     std::string path = saved_quiz_path();
     if (path.empty()) return;
     std::string found = find_existing_file(path);
-    if (!found.empty() && file_exists(found)) remove_file(found);
+    // A read-only saved quiz stays, as it did where deleting it failed.
+    if (!found.empty() && file_exists(found)) remove_user_file(found);
 }
 
 std::string build_saved_quiz(const SavedQuiz& head, const QuizSets& sets) {
@@ -165,6 +166,6 @@ bool restore_quiz(SavedQuiz& head, const QuizSets& sets) {
                       "NORV, and is not compatible with this version."});
         return false;
     }
-    remove_file(found);
+    remove_user_file(found);
     return true;
 }

@@ -294,12 +294,49 @@ TEST_F(Password, ResetCodeFromTheCommandLine) {
     EXPECT_FALSE(password_is_set());
 }
 
-TEST_F(Password, DamagedFileMeansNoPasswordUnreadableMeansNoAccess) {
+// A password guard fails closed: a NORV.DAT that exists but does not check (cut short,
+// or one flipped bit in the marker, the filler, the stored hash) keeps the Utilities
+// locked with a message naming the file; only the reset code opens them again.
+TEST_F(Password, DamagedOrUnreadableFileMeansNoAccess) {
+    std::string reversed;
+    {
+        std::string code = first_password("Secret");
+        reversed.assign(code.rbegin(), code.rend());
+    }
+    const std::string sound = read_bytes(data_file());
+    ProgramDataFile f{};
+    ASSERT_TRUE(parse_program_data_file(sound, &f));
+    const size_t filler = PROGRAM_MARKER_BYTES + PROGRAM_DATA_BYTES - 1;
+    const size_t hash = PROGRAM_EXTENSION_OFFSET + 4 + 2 + 5;
+    for (size_t at : {size_t(3), filler, hash}) {
+        SCOPED_TRACE(at);
+        std::string bytes = sound;
+        bytes[at] = char(bytes[at] ^ 0x10);
+        write_bytes(data_file(), bytes);
+        restart();
+        EXPECT_TRUE(password_is_set());
+        script({{' '}});
+        EXPECT_FALSE(check_password());
+        const Screen* box = wait_showing("The password file is damaged:");
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(shows(*box, data_file()));
+        EXPECT_FALSE(access_granted);
+    }
+    // Cut short: locked the same way; the reset code of a file whose reset part is
+    // whole opens it again.
     write_bytes(data_file(), "NORV-DATA-BLOCK truncated");
+    restart();
+    script({{' '}});
+    EXPECT_FALSE(check_password());
+    EXPECT_TRUE(wait_showing("The password file is damaged:"));
+    std::string flipped = sound;
+    flipped[filler] = char(flipped[filler] ^ 1);
+    write_bytes(data_file(), flipped);
+    restart();
+    EXPECT_EQ(reset_password_with_code(reversed.c_str()), 0);
     restart();
     EXPECT_FALSE(password_is_set());
     EXPECT_TRUE(check_password());
-    EXPECT_TRUE(waits.screens.empty());
 
     fs::remove(data_file());
     fs::create_directory(data_file());
@@ -311,23 +348,24 @@ TEST_F(Password, DamagedFileMeansNoPasswordUnreadableMeansNoAccess) {
 }
 
 // In a child without root's rights: NORV.DAT (password "Secret") may not be written.
-// Set Password then shows its notes and no error, changes nothing on disk, and the new
-// password is in force until the program ends.
+// Set Password then says so, with the file and the reason, never "Password saved";
+// nothing changes on disk, and the new password is in force until the program ends.
 int change_read_only(Sandbox& box) {
     waits = Waits{};
     restart();
     script({typed("Secret"), join(typed("Other"), typed("Other")), {' '}});
     set_password();
-    if (!wait_showing("Password saved")) return 10;
-    for (const Screen& s : waits.screens)
-        if (shows(s, "Problem")) return 11;
+    if (wait_showing("Password saved")) return 9;
+    const Screen* box_shown = wait_showing("The password could not be saved:");
+    if (!box_shown) return 10;
+    if (!shows(*box_shown, data_file()) || !shows(*box_shown, "Permission denied")) return 13;
     access_granted = false;
     script({typed("Other")});
     if (!check_password()) return 12;
     return 0;
 }
 
-TEST_F(Password, ReadOnlyFileCannotChangeThePasswordAndShowsNoError) {
+TEST_F(Password, ReadOnlyFileCannotChangeThePasswordAndSaysSo) {
     first_password("Secret");
     ASSERT_TRUE(fs::exists(data_file()));
     ASSERT_EQ(chmod(data_file().c_str(), 0444), 0);

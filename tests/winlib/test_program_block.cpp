@@ -238,17 +238,21 @@ TEST_F(ProgramBlock, MissingFileIsMadeBesideTheProgramAndReadBack) {
     EXPECT_NE(first.substr(15 + 47, 128 - 47), second.substr(15 + 47, 128 - 47));
 }
 
-TEST_F(ProgramBlock, WriteKeepsTheModeAndNeverLeavesAHalfFile) {
+// NORV.DAT is readable by all (every user's norv checks the password against it) and
+// writable only by its owner, whatever mode it had and whatever the umask.
+TEST_F(ProgramBlock, WriteGivesReadableByAllAndNeverLeavesAHalfFile) {
     const std::string path = own() + "/NORV.DAT";
     ProgramDataFile f = sample_file();
     write_file(path, build_program_data_file(f));
-    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
     ASSERT_EQ(load_program_block(nullptr, 0), 1);
     ASSERT_EQ(open_program_file(), 1);
+    mode_t old_mask = umask(077);
     ASSERT_EQ(write_program_block(f.data, 20), 1);
+    umask(old_mask);
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
 
     // A file that may not be written (here: no temporary file can be made beside it)
     // keeps what it held; the new data are in force in memory all the same.

@@ -12,6 +12,12 @@
 #include <sys/vfs.h>
 
 #include "winlib/platform/cp437.h"
+#include "winlib/platform/keys.h"
+#include "winlib/platform/signals.h"
+#include "winlib/platform/temp_files.h"
+#include <poll.h>
+#include <time.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -140,8 +146,17 @@ std::string name_for_writing(const std::string& path) {
 int file_open_read(const std::string& path) {
     int fd;
     do {
-        fd = file_ops.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        // O_NONBLOCK: opening a FIFO never waits for a writer. A regular file reads
+        // the same either way; for anything else the flag stays, so a read does not
+        // wait either (the caller decides whether it wants such a file at all).
+        fd = file_ops.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fd;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
     return fd;
 }
 
@@ -206,6 +221,57 @@ bool file_close(int fd) {
     return false;
 }
 
+bool read_pipe_whole(int fd, std::string& out, int first_wait_ms, int* error) {
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    bool started = false;
+    std::string data;
+    char buffer[READ_CHUNK];
+    for (;;) {
+        if (terminate_flag || break_flag) {
+            set_error(error, EINTR);
+            return false;
+        }
+        struct pollfd p = {fd, POLLIN, 0};
+        int ready = poll(&p, 1, 200);
+        if (ready < 0 && errno != EINTR) {
+            set_error(error, errno);
+            return false;
+        }
+        if (ready > 0) {
+            ssize_t n = file_ops.read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                data.append(buffer, size_t(n));
+                started = true;
+                continue;
+            }
+            if (n == 0) {
+                if (started || (p.revents & POLLHUP)) break;   // the writer is done
+            } else if (errno != EAGAIN && errno != EINTR) {
+                set_error(error, errno);
+                return false;
+            }
+        }
+        if (!started) {
+            struct timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            long long waited = (now.tv_sec - start.tv_sec) * 1000LL +
+                               (now.tv_nsec - start.tv_nsec) / 1000000;
+            if (waited >= first_wait_ms) {
+                set_error(error, ETIMEDOUT);
+                return false;
+            }
+            if (ready > 0) {
+                // Readable but empty and no writer yet: poll would not wait.
+                struct timespec pause = {0, 20 * 1000000};
+                nanosleep(&pause, nullptr);
+            }
+        }
+    }
+    out = std::move(data);
+    return true;
+}
+
 bool read_whole_file(const std::string& path, std::string& out, int* error) {
     int fd = file_open_read(path);
     if (fd < 0) {
@@ -221,6 +287,12 @@ bool read_whole_file(const std::string& path, std::string& out, int* error) {
     if (S_ISDIR(st.st_mode)) {
         file_ops.close(fd);
         set_error(error, EISDIR);
+        return false;
+    }
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        // Only what a file holds: a pipe under the name is no file of ours.
+        file_ops.close(fd);
+        set_error(error, EINVAL);
         return false;
     }
     std::string data;
@@ -257,7 +329,7 @@ bool read_whole_file(const std::string& path, std::string& out, int* error) {
     return true;
 }
 
-bool replace_begin(ReplaceFile& file, const std::string& target) {
+bool replace_begin(ReplaceFile& file, const std::string& target, int new_mode) {
     replace_abort(file);   // a record used before gives back what it still holds
     file = ReplaceFile{};
     std::string name = name_for_writing(target);
@@ -266,6 +338,12 @@ bool replace_begin(ReplaceFile& file, const std::string& target) {
         file.error = name.empty() ? ENOENT : EISDIR;
         return false;
     }
+    // Through a link the file it points to is replaced and the link stays, but only
+    // through links of the user or of root.
+    std::string resolved;
+    if (!resolve_write_target(name, &resolved, &file.error)) return false;
+    name = resolved;
+    file.target = name;
     struct stat st;
     bool exists = stat(name.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) {
@@ -277,18 +355,6 @@ bool replace_begin(ReplaceFile& file, const std::string& target) {
             file.error = EISDIR;
             return false;
         }
-        // Through a link the file it points to is replaced; the link stays.
-        struct stat lst;
-        if (lstat(name.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-            char* real = realpath(name.c_str(), nullptr);
-            if (!real) {
-                file.error = errno;
-                return false;
-            }
-            name = real;
-            std::free(real);
-            file.target = name;
-        }
         // A file that may not be written is not replaced behind its back.
         if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {
             file.error = errno;
@@ -296,6 +362,7 @@ bool replace_begin(ReplaceFile& file, const std::string& target) {
         }
     }
 
+    remove_stale_replacements(name);
     std::string base = path_last_component(name);
     const size_t room = NAME_LIMIT - 8;   // "." + base + "." + six characters
     if (base.size() > room) base.resize(room);
@@ -309,7 +376,9 @@ bool replace_begin(ReplaceFile& file, const std::string& target) {
     }
     file.fd = fd;
     file.temp = buffer.data();
+    file.temp_slot = register_temp_file(file.temp);
     set_close_on_exec(fd);
+    flock(fd, LOCK_EX | LOCK_NB);   // live while we hold it: see temp_file_is_stale
 
     mode_t mode = 0666 & ~current_umask();
     if (exists) {
@@ -320,6 +389,7 @@ bool replace_begin(ReplaceFile& file, const std::string& target) {
             }
         }
     }
+    if (new_mode >= 0) mode = mode_t(new_mode) & 07777;
     if (file_ops.fchmod(fd, mode) != 0) return fail_replace(file, errno);
     return true;
 }
@@ -350,6 +420,8 @@ bool replace_commit(ReplaceFile& file) {
     if (file_ops.rename(file.temp.c_str(), file.target.c_str()) != 0)
         return fail_replace(file, errno);
     file.temp.clear();
+    forget_temp_file(file.temp_slot);
+    file.temp_slot = -1;
     sync_directory(path_directory(file.target));
     return true;
 }
@@ -363,11 +435,14 @@ void replace_abort(ReplaceFile& file) {
         file_ops.unlink(file.temp.c_str());
         file.temp.clear();
     }
+    forget_temp_file(file.temp_slot);
+    file.temp_slot = -1;
 }
 
-bool write_file_replace(const std::string& target, const std::string& data, int* error) {
+bool write_file_replace(const std::string& target, const std::string& data, int* error,
+                        int new_mode) {
     ReplaceFile file;
-    bool ok = replace_begin(file, target) && replace_write(file, data.data(), data.size()) &&
+    bool ok = replace_begin(file, target, new_mode) && replace_write(file, data.data(), data.size()) &&
               replace_commit(file);
     if (!ok) {
         replace_abort(file);
@@ -377,11 +452,7 @@ bool write_file_replace(const std::string& target, const std::string& data, int*
 }
 
 bool append_whole(const std::string& path, const std::string& data, int* error) {
-    std::string name = name_for_writing(path);
-    int fd;
-    do {
-        fd = file_ops.open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    int fd = open_append_shared(name_for_writing(path));
     if (fd < 0) {
         set_error(error, errno);
         return false;
@@ -488,4 +559,179 @@ std::string replace_extension(const std::string& path, const std::string& extens
     std::string result = dot == std::string::npos ? path : path.substr(0, dot);
     result += extension;
     return result;
+}
+
+// ------------------------------------------------------------ shared directories
+
+namespace {
+
+constexpr int LINK_HOPS = 40;
+
+bool is_own_or_root(uid_t owner) { return owner == geteuid() || owner == 0; }
+
+int open_retrying(const std::string& path, int flags, mode_t mode) {
+    int fd;
+    do {
+        fd = file_ops.open(path.c_str(), flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool mkstemp_suffix(const char* text) {
+    if (std::strlen(text) != 6) return false;
+    for (const char* p = text; *p; ++p) {
+        char c = *p;
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool resolve_write_target(const std::string& path, std::string* resolved, int* error) {
+    std::string current = path;
+    for (int hop = 0; hop <= LINK_HOPS; ++hop) {
+        struct stat lst;
+        if (lstat(current.c_str(), &lst) != 0) {
+            if (errno != ENOENT) {
+                set_error(error, errno);
+                return false;
+            }
+            break;   // a new file at the end of the chain
+        }
+        if (!S_ISLNK(lst.st_mode)) break;
+        if (hop == LINK_HOPS || !is_own_or_root(lst.st_uid)) {
+            set_error(error, ELOOP);
+            return false;
+        }
+        std::vector<char> target(size_t(lst.st_size > 0 ? lst.st_size : 255) + 2);
+        ssize_t n = readlink(current.c_str(), target.data(), target.size());
+        if (n < 0 || size_t(n) >= target.size()) {
+            set_error(error, n < 0 ? errno : ELOOP);
+            return false;
+        }
+        std::string next(target.data(), size_t(n));
+        current = next[0] == '/' ? next : directory_prefix(current) + next;
+    }
+    if (resolved) *resolved = current;
+    return true;
+}
+
+int open_write_target(const std::string& path, int flags, mode_t mode) {
+    std::string name;
+    int error = 0;
+    if (!resolve_write_target(path, &name, &error)) {
+        errno = error;
+        return -1;
+    }
+    return open_retrying(name, flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
+}
+
+mode_t shared_create_mode(const std::string& path) {
+    mode_t mode = 0666 & ~current_umask();
+    struct stat dir;
+    if (stat(path_directory(path).c_str(), &dir) == 0 && (dir.st_mode & S_IWGRP)) mode |= S_IWGRP;
+    return mode;
+}
+
+int open_append_shared(const std::string& path) {
+    std::string name;
+    int error = 0;
+    if (!resolve_write_target(path, &name, &error)) {
+        errno = error;
+        return -1;
+    }
+    const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd = open_retrying(name, flags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+        // Ours and new: the mode a class directory needs (the umask may have taken the
+        // group's write away).
+        mode_t mode = shared_create_mode(name);
+        if ((mode & S_IWGRP) != 0) file_ops.fchmod(fd, mode);
+        return fd;
+    }
+    if (errno != EEXIST) return -1;
+    return open_retrying(name, flags, 0);
+}
+
+bool remove_user_file(const std::string& path) {
+    struct stat lst;
+    if (lstat(path.c_str(), &lst) != 0) return false;
+    if (S_ISLNK(lst.st_mode)) {
+        if (!is_own_or_root(lst.st_uid)) {
+            errno = ELOOP;
+            return false;
+        }
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        if ((st.st_mode & S_IWUSR) == 0 ||
+            faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+            errno = EACCES;
+            return false;
+        }
+    } else if (!S_ISLNK(lst.st_mode)) {
+        return false;
+    }
+    return file_ops.unlink(path.c_str()) == 0;
+}
+
+bool temp_file_is_stale(const std::string& path) {
+    struct stat lst;
+    if (lstat(path.c_str(), &lst) != 0 || !S_ISREG(lst.st_mode) || lst.st_uid != geteuid())
+        return false;
+    int fd = open_retrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0) return false;
+    struct stat st;
+    bool stale = fstat(fd, &st) == 0 && st.st_ino == lst.st_ino && st.st_dev == lst.st_dev &&
+                 flock(fd, LOCK_EX | LOCK_NB) == 0;
+    file_ops.close(fd);   // gives the test lock back
+    return stale;
+}
+
+int create_private_file(const std::string& path) {
+    struct stat lst;
+    if (lstat(path.c_str(), &lst) == 0) {
+        if (!temp_file_is_stale(path)) {
+            errno = EEXIST;
+            return -1;
+        }
+        file_ops.unlink(path.c_str());
+    }
+    int fd = open_retrying(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    if (file_ops.fchmod(fd, 0600) != 0) {
+        int saved = errno;
+        file_ops.close(fd);
+        file_ops.unlink(path.c_str());
+        errno = saved;
+        return -1;
+    }
+    flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
+void remove_stale_replacements(const std::string& target) {
+    std::string base = path_last_component(target);
+    const size_t room = NAME_LIMIT - 8;
+    if (base.size() > room) base.resize(room);
+    if (base.empty()) return;
+    const std::string prefix = "." + base + ".";
+    DIR* dir = opendir(path_directory(target).c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+        if (!mkstemp_suffix(name + prefix.size())) continue;
+        std::string path = directory_prefix(target) + name;
+        if (temp_file_is_stale(path)) stale.push_back(path);
+    }
+    closedir(dir);
+    for (const std::string& path : stale) file_ops.unlink(path.c_str());
 }

@@ -44,7 +44,8 @@ std::string find_existing_file(const std::string& path);
 std::string name_for_writing(const std::string& path);
 
 // Opens the path as given (no case lookup) for reading through file_ops; returns the
-// descriptor or -1 with errno set.
+// descriptor or -1 with errno set. The open never waits (O_NONBLOCK, so a FIFO opens at
+// once); for a regular file the flag is cleared again, anything else keeps it.
 int file_open_read(const std::string& path);
 // Reads and writes whole buffers, looping over short transfers and EINTR. Return false
 // with errno set on failure: a write that makes no progress counts as ENOSPC, the end
@@ -56,9 +57,18 @@ bool file_write_all(int fd, const void* buffer, size_t size);
 ssize_t file_read_some(int fd, void* buffer, size_t size);
 bool file_close(int fd);
 
+// Reads a pipe (or another file that is not a regular one) opened by file_open_read to
+// its end, without ever blocking in a system call: the first bytes (or the writer's
+// end) must come within first_wait_ms, else ETIMEDOUT, since nobody feeds a FIFO that
+// was merely left under a name; after that it reads for as long as the writer writes.
+// A termination signal or a break (terminate_flag, break_flag) ends the wait with
+// EINTR. False with *error set on failure.
+bool read_pipe_whole(int fd, std::string& out, int first_wait_ms, int* error);
+
 // Reads a whole file (the path as given) in chunks, of any size that memory holds; false
 // with *error set to errno on failure (a directory gives EISDIR, no memory ENOMEM).
-// *out holds the contents only on success. error may be null, here and below.
+// *out holds the contents only on success. error may be null, here and below. A FIFO
+// or a socket under the name gives EINVAL.
 bool read_whole_file(const std::string& path, std::string& out, int* error);
 
 // Replace-in-one-step writing: the data go to a temporary file ".<name>.XXXXXX" in the
@@ -71,20 +81,27 @@ bool read_whole_file(const std::string& path, std::string& out, int* error);
 // newly created file. An existing target that may not be written (read-only) is not
 // replaced: replace_begin fails with EACCES, as opening it for writing would; a
 // directory gives EISDIR.
+// Links follow the rule of resolve_write_target (below): a link planted by another user
+// fails with ELOOP and nothing is written. Before the temporary file is made, stale
+// temporaries of the same target (see remove_stale_replacements) are removed; the new
+// one is locked (flock) while it is written, and removed by a signal that ends the
+// program. new_mode >= 0 gives the result that mode, new or existing.
 struct ReplaceFile {
     std::string target;
     std::string temp;
     int fd = -1;
     int error = 0;      // first errno seen; once set, later writes do nothing
+    int temp_slot = -1; // in the table of temporaries a fatal signal removes
 };
-bool replace_begin(ReplaceFile& file, const std::string& target);
+bool replace_begin(ReplaceFile& file, const std::string& target, int new_mode = -1);
 bool replace_write(ReplaceFile& file, const void* data, size_t size);
 bool replace_commit(ReplaceFile& file);   // false when anything failed; target untouched then
 void replace_abort(ReplaceFile& file);    // removes the temporary file
-bool write_file_replace(const std::string& target, const std::string& data, int* error);
+bool write_file_replace(const std::string& target, const std::string& data, int* error,
+                        int new_mode = -1);
 
 // Appends one whole record with a single write() to name_for_writing(path), opened with
-// O_APPEND|O_CREAT (a new file gets 0666 minus the umask), then fsync. A short write
+// open_append_shared (below), then fsync. A short write
 // (a full disk) is an error ENOSPC, and the bytes it wrote are cut off again so that no
 // half record stays in the file.
 bool append_whole(const std::string& path, const std::string& data, int* error);
@@ -118,3 +135,53 @@ std::string replace_extension(const std::string& path, const std::string& extens
 // path of the file system: the text in the file names' encoding (UTF-8), and a leading
 // "~" standing for the home directory.
 std::string path_from_entry(const std::string& entry);
+
+// ------------------------------------------------------------ shared directories
+// A directory of a class may be written by many users, and the kernel's protection of
+// links does not apply where it lacks the sticky bit. Every writer of the program
+// follows these rules.
+
+// The rule for links: a symbolic link at the name (and each link of a chain) is
+// followed only when the link itself belongs to the user running the program or to
+// root. True with the name to write in *resolved (the end of the chain; the path
+// itself when it is no link or does not exist); false with *error ELOOP for a link of
+// anyone else (or a chain of more than 40 links), or the errno of lstat/readlink.
+bool resolve_write_target(const std::string& path, std::string* resolved, int* error);
+
+// Opens a file for writing under the rule above (the score file, exports, listings):
+// the end of the chain is opened with O_NOFOLLOW|O_CLOEXEC|O_NONBLOCK added to flags,
+// so that a link put there meanwhile is not followed either and a FIFO does not
+// wait. mode as for open(2). The descriptor, or -1 with errno set (ELOOP for a planted
+// link).
+int open_write_target(const std::string& path, int flags, mode_t mode);
+
+// Opens a file to append to under the rule above, created when missing. A new file
+// gets 0666 minus the umask, and group write as well when its directory is
+// group-writable (a class directory: the next student of the group appends to it).
+int open_append_shared(const std::string& path);
+
+// The mode a new file gets in its directory: 0666 minus the umask, plus group write
+// when the directory is group-writable.
+mode_t shared_create_mode(const std::string& path);
+
+// Deletes as DOS deleted: a file that its owner may not write (read-only) or that the
+// user may not write is not deleted (EACCES), nor a directory (EISDIR), nor a link of
+// another user (ELOOP); a link is removed (not its target) only when the file it names
+// could be deleted. True when the name is gone.
+bool remove_user_file(const std::string& path);
+
+// Creates the file new and private (mode 0600, O_EXCL, never through a link). A stale
+// file of that name is removed first when it is a regular file that belongs to the
+// user and that no live program holds; anything else there (a link, a file of
+// another user, a live file) fails with EEXIST. The new file is locked (flock) for as
+// long as the descriptor is open, which is what tells a live file from a stale one.
+int create_private_file(const std::string& path);
+
+// True when a regular file that belongs to the user is held by no live program (no
+// flock on it) and may be removed as stale.
+bool temp_file_is_stale(const std::string& path);
+
+// Removes the stale hidden temporaries ".<name>.XXXXXX" that replace_begin made for
+// this target and that a killed program left: those of the user that no live program
+// holds.
+void remove_stale_replacements(const std::string& target);

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "winlib/platform/keys.h"
+#include "winlib/platform/temp_files.h"
+#include <time.h>
 
 volatile std::sig_atomic_t break_flag = 0;
 volatile std::sig_atomic_t terminate_flag = 0;
@@ -21,11 +23,26 @@ namespace {
 int wake_pipe[2] = {-1, -1};
 
 constexpr int BREAK_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every other signal whose default action ends the process: the terminal is restored
+// and the temporary files removed before it ends as the signal says. (The real-time
+// signals are added when the handlers go in.)
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS,    SIGFPE,    SIGILL,  SIGABRT,
+                                 SIGTRAP, SIGSYS,    SIGXCPU,   SIGALRM, SIGUSR1,
+                                 SIGUSR2, SIGVTALRM, SIGPROF,   SIGIO,   SIGPWR,
+                                 SIGSTKFLT};
+constexpr size_t CRASH_COUNT = sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0];
+// Ignored, so that the write in progress fails (EFBIG beyond a file-size limit, EPIPE)
+// and its failure path runs.
+constexpr int IGNORED_SIGNALS[] = {SIGXFSZ, SIGPIPE};
 constexpr int TERMINAL_SIGNALS[] = {SIGWINCH, SIGTSTP, SIGCONT};
 
 struct sigaction saved_break[4];
-struct sigaction saved_crash[5];
+struct sigaction saved_crash[CRASH_COUNT];
+struct sigaction saved_ignored[2];
+struct sigaction saved_realtime[64];
+int realtime_count = 0;
+// When the first termination signal came (monotonic, milliseconds; 0 none yet).
+volatile long long terminate_ms = 0;
 struct sigaction saved_terminal[3];
 bool break_installed = false;
 bool terminal_installed = false;
@@ -67,7 +84,14 @@ void restore_terminal_now() {
     }
 }
 
+long long monotonic_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);   // async-signal-safe
+    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
 void die_with_default(int sig) {
+    remove_temp_files_now();
     restore_terminal_now();
     struct sigaction dfl;
     std::memset(&dfl, 0, sizeof dfl);
@@ -86,7 +110,14 @@ void on_break(int sig) {
     int saved_errno = errno;
     break_flag = 1;
     if (sig == SIGTERM || sig == SIGHUP) {
-        if (terminate_flag) die_with_default(sig);  // asked twice: end now
+        // Asked again, a second or more after the first time, by someone whom the exit
+        // path keeps waiting: end now. A hang-up never does: the kernel sends one to the
+        // session leader and one to the foreground group when the terminal goes, and
+        // the exit path must still write the score record.
+        long long now = monotonic_ms();
+        if (terminate_flag && sig == SIGTERM && terminate_ms != 0 && now - terminate_ms >= 1000)
+            die_with_default(sig);
+        if (!terminate_flag) terminate_ms = now != 0 ? now : 1;
         terminate_flag = 1;
         signal_wake();
     }
@@ -143,9 +174,14 @@ void install_break_handlers() {
     }
     for (size_t i = 0; i < sizeof BREAK_SIGNALS / sizeof BREAK_SIGNALS[0]; ++i)
         install(BREAK_SIGNALS[i], on_break, SA_RESTART, &saved_break[i]);
-    for (size_t i = 0; i < sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]; ++i)
+    for (size_t i = 0; i < CRASH_COUNT; ++i)
         install(CRASH_SIGNALS[i], on_crash, SA_ONSTACK | SA_RESETHAND | SA_NODEFER,
                 &saved_crash[i]);
+    realtime_count = 0;
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX && realtime_count < 64; ++sig)
+        install(sig, on_crash, SA_ONSTACK | SA_RESETHAND | SA_NODEFER,
+                &saved_realtime[realtime_count++]);
+    for (size_t i = 0; i < 2; ++i) install(IGNORED_SIGNALS[i], SIG_IGN, 0, &saved_ignored[i]);
     break_installed = true;
 }
 
@@ -153,8 +189,10 @@ void remove_break_handlers() {
     if (!break_installed) return;
     for (size_t i = 0; i < sizeof BREAK_SIGNALS / sizeof BREAK_SIGNALS[0]; ++i)
         sigaction(BREAK_SIGNALS[i], &saved_break[i], nullptr);
-    for (size_t i = 0; i < sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]; ++i)
-        sigaction(CRASH_SIGNALS[i], &saved_crash[i], nullptr);
+    for (size_t i = 0; i < CRASH_COUNT; ++i) sigaction(CRASH_SIGNALS[i], &saved_crash[i], nullptr);
+    for (int i = 0; i < realtime_count; ++i)
+        sigaction(SIGRTMIN + i, &saved_realtime[i], nullptr);
+    for (size_t i = 0; i < 2; ++i) sigaction(IGNORED_SIGNALS[i], &saved_ignored[i], nullptr);
     break_installed = false;
 }
 

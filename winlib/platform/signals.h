@@ -17,9 +17,14 @@ extern volatile std::sig_atomic_t suspend_flag;
 extern volatile std::sig_atomic_t continued_flag;
 
 // SIGINT and SIGQUIT set break_flag; SIGTERM and SIGHUP set break_flag and
-// terminate_flag (a second one while terminate_flag is set ends the program after
-// restoring the terminal); SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT restore the
-// terminal and end the program with the default action.
+// terminate_flag (a SIGTERM a second or more after the first termination signal ends
+// the program after restoring the terminal; a repeated SIGHUP never does, since a
+// terminal that goes away sends more than one). SIGXFSZ and SIGPIPE are ignored, so
+// the write fails and its failure path runs. Every other signal that ends a process
+// by default (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU,
+// SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, the
+// real-time signals) removes the registered temporary files (temp_files.h), restores
+// the terminal and ends the program with the default action.
 void install_break_handlers();
 void remove_break_handlers();
 
