@@ -220,8 +220,9 @@ int ask_yes_no(const char* const* lines, int default_answer, const char* title,
         }
         KeyCode key = get_key_with_help(help_topic);
         if (key == KC_ENTER) break;
-        // Ctrl-C: the program is to end, so nothing is done that needs a YES.
-        if (key == KC_CTRL_C) {
+        // Ctrl-C: the program is to end, so nothing is done that needs a YES; the same
+        // when the idle handler ended the wait (a time limit ran out).
+        if (key == KC_CTRL_C || key == KC_NONE) {
             answer = 0;
             break;
         }
@@ -299,7 +300,8 @@ KeyCode pick_from_list(char* result, ItemList* list, const char* title, int row,
     for (;;) {
         for (int i = 0; i < visible; ++i) draw_row(top, i, i == r);
         key = get_key_with_help(help_topic);
-        if (key == KC_CTRL_C) key = KC_ESC;   // the program is to end: nothing is chosen
+        // The program is to end, or the idle handler ended the wait: nothing is chosen.
+        if (key == KC_CTRL_C || key == KC_NONE) key = KC_ESC;
         if (key == KC_ENTER || key == KC_ESC) break;
         switch (key) {
         case KC_UP:
