@@ -18,6 +18,14 @@ KeyCode edit_field(Window* window, int row, int column, char* buffer, int width,
 KeyCode edit_field_masked(Window* window, int row, int column, char* buffer, int width,
                           const char* help_topic, const char* terminators, char mask);
 
+// edit_field with first_key_terminators as well: characters that end the edit only as
+// the first key of a field that starts empty (the answer field's menu selector, so that
+// "km/h" can be typed); after any first key, and in a field that holds text, they are
+// typed like any other character.
+KeyCode edit_field_first_key(Window* window, int row, int column, char* buffer, int width,
+                             const char* help_topic, const char* terminators,
+                             const char* first_key_terminators);
+
 // A centred box with the lines (ended by null) and the buttons " YES " and " NO ".
 // default_answer 1 starts on YES. Returns 1 for YES, 0 for NO. Esc is ignored; when no
 // key can come (no terminal and none queued) the answer is NO, so nothing is done that

@@ -47,6 +47,38 @@ TEST(NewUser, TheTimeLimitEndsTheQuizWhileHelpIsOpen) {
     EXPECT_EQ(run.exit_status, 0);
 }
 
+TEST(NewUser, AnAnswerHoldingTheMenuSelector) {
+    TMUX_REQUIRE();
+    TmuxRun run;
+    ASSERT_TRUE(prepare_quizzes(run, {{"speed", "F=\nspeed\nQ=\nIn which unit is a speed limit given?\n"
+                                                "A=\nkm/h\n"}}));
+    ASSERT_TRUE(start_norv(run, {"speed"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Please Enter Your Name"));
+    ASSERT_TRUE(enter(run, "Ann"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "In which unit"));
+
+    // As the first key of the empty field the selector opens the menus.
+    ASSERT_TRUE(tmux_type(run, "/"));
+    ASSERT_TRUE(tmux_wait_for_text(run, " MENU "));
+    ASSERT_TRUE(tmux_send(run, {"Esc"}));
+    ASSERT_TRUE(tmux_wait_for(run, [](const TmuxScreen& t) { return !shows(t, " MENU "); }, "the menus closed"));
+
+    // Typed after a letter it is part of the answer.
+    ASSERT_TRUE(tmux_type(run, "km/h"));
+    ASSERT_TRUE(tmux_wait_for(run, [](const TmuxScreen& t) { return tmux_text_at(t, 18, 15, 4) == "km/h"; },
+                              "km/h in the answer field"));
+    ASSERT_TRUE(tmux_wait_settled(run));
+    EXPECT_FALSE(shows(tmux_capture(run), " MENU "));
+    ASSERT_TRUE(tmux_send(run, {"Enter"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Your final score is 100.00%"));
+    EXPECT_EQ(record_value(tmux_path(run, "speed.SCR"), "Termination:"), "Completed");
+    ASSERT_TRUE(tmux_send(run, {"Space"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "No Database"));
+    ASSERT_TRUE(tmux_send(run, {"C-c"}));
+    ASSERT_TRUE(tmux_wait_exit(run));
+    EXPECT_EQ(run.exit_status, 0);
+}
+
 TEST(NewUser, StatusWindowFollowsTheConfiguredColours) {
     TMUX_REQUIRE();
     TmuxRun run;
