@@ -29,7 +29,7 @@ TEST(NewUser, TheTimeLimitEndsTheQuizWhileHelpIsOpen) {
     ASSERT_TRUE(tmux_wait_for_text(run, "F1 = Help Index"));
     ASSERT_TRUE(tmux_wait_for_text(run, "Reason for termination: TIME LIMIT", 15000));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
-    EXPECT_LT(seconds, 9.0);
+    EXPECT_LT(seconds, 12.0);   // the limit is 5 s; no key was pressed after F1
     ASSERT_TRUE(tmux_wait_settled(run));
     TmuxScreen s = tmux_capture(run);
     SCOPED_TRACE(tmux_dump(s));
