@@ -326,7 +326,9 @@ void run_pager(Pager& pg) {
         KeyCode key = pg.fast_forward ? KeyCode(KC_PGDN) : get_key();
         if (break_requested()) return;
         switch (key) {
-        case KC_ESC: return;
+        case KC_ESC:
+        case KC_NONE:   // the idle handler ended the wait (a time limit ran out)
+            return;
         case KC_F1:
             if (help.depth != 0) return;   // back to the help index
             help.depth = 1;

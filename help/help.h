@@ -33,7 +33,9 @@ int open_help_search(const char* program_name, int max_height, bool allow_prompt
 int open_help_file(const std::string& path, int max_height, bool report);
 
 // Shows a topic ("~~Open Database"; leading tildes are skipped) in a topic window and
-// returns when the user leaves it. Returns 1 when a topic window was shown.
+// returns when the user leaves it, or at once when the idle handler ends the wait (a
+// time limit ran out: the index and the topic window close alike). Returns 1 when a
+// topic window was shown.
 int show_help(const char* topic);
 
 // Frees the index and closes the help file; help is unavailable afterwards.

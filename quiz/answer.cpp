@@ -32,7 +32,23 @@ const char* skip_blanks(const char* text) {
     return text;
 }
 
-char fold(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+// Letters to capitals: A-Z, and the code page 437 letters that have both cases
+// (c cedilla, u/e/a/o with diaeresis or accent marks, a with ring, n with tilde, ae).
+unsigned char fold(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 'a' && u <= 'z') return static_cast<unsigned char>(u - 'a' + 'A');
+    switch (u) {
+    case 0x87: return 0x80;   // c cedilla
+    case 0x81: return 0x9A;   // u diaeresis
+    case 0x82: return 0x90;   // e acute
+    case 0x84: return 0x8E;   // a diaeresis
+    case 0x86: return 0x8F;   // a ring
+    case 0x91: return 0x92;   // ae
+    case 0x94: return 0x99;   // o diaeresis
+    case 0xA4: return 0xA5;   // n tilde
+    default: return u;
+    }
+}
 
 bool same_answer(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b)
@@ -116,11 +132,13 @@ KeyCode ask_answer(int q) {
 
     KeyCode key = KC_NONE;
     if (!time_is_out()) {
-        uint8_t selector = quiz_menu_selector();
-        // The menu selector opens the menus, Ctrl-C ends the field at once (the main
-        // loop then runs Exit), and the null key comes when the time runs out.
-        const char terminators[] = {char(selector), char(KC_CTRL_C), '\0'};
-        key = edit_field(w, 0, 14, entry, field, "~~Answering", terminators);
+        // The menu selector opens the menus as the first key of an empty field; once
+        // something is typed it is part of the answer ("km/h", "1/2"), and the menus
+        // are then reached with Alt and a menu letter. Ctrl-C ends the field at once
+        // (the main loop then runs Exit), and the null key comes when the time runs out.
+        const char selector[] = {char(quiz_menu_selector()), '\0'};
+        const char terminators[] = {char(KC_CTRL_C), '\0'};
+        key = edit_field_first_key(w, 0, 14, entry, field, "~~Answering", terminators, selector);
         if (key == KC_ENTER) {
             store_set_answer(q, skip_blanks(entry));
             normalize_answer(entry, retains_punctuation(q));

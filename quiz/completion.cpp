@@ -27,6 +27,14 @@ constexpr int FINAL_SCORE_ROW = 5;
 int last_reason = -1;
 // Set when a quiz was cleared: the next start (Clear's restart) keeps the names.
 bool keep_names = false;
+// Set while end_quiz runs: a time limit that ran out no longer cuts waits short.
+bool ending = false;
+
+struct EndingMark {
+    bool was;
+    EndingMark() : was(ending) { ending = true; }
+    ~EndingMark() { ending = was; }
+};
 
 QuizSets current_sets() {
     return QuizSets{quiz_run.closed_set, quiz_run.answered_set, quiz_run.correct_set};
@@ -59,6 +67,12 @@ const char* termination_text(int reason) {
 }
 
 int last_termination_reason() { return last_reason; }
+
+int quiz_idle() {
+    int keep_waiting = clock_tick();
+    if (time_is_out() && !ending) return 0;
+    return keep_waiting;
+}
 
 // ------------------------------------------------------------------ start
 
@@ -165,6 +179,7 @@ void show_final_score(int reason) {
 }
 
 bool end_quiz(int reason) {
+    EndingMark mark;
     if (reason == TERMINATION_SAVED) {
         SavedQuiz head;
         head.start = quiz_start_time();

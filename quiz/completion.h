@@ -39,3 +39,12 @@ void clear_quiz();
 
 // How the last quiz ended (-1 before any).
 int last_termination_reason();
+
+// The quiz's part of the idle handler (the shell's handler calls it before its own
+// status line): the clock's tick, and from the moment the time limit ran out until
+// the quiz is being ended, 0 at every call. Whatever wait is open meanwhile (help and
+// its index, a message or a yes/no box, the menus, a prompt) then ends at once, and
+// so does every wait opened after it, until the next step ends the quiz with TIME
+// LIMIT. The waits of the ending itself (the score file, the final screen) run as
+// usual.
+int quiz_idle();

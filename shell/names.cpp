@@ -26,6 +26,9 @@ KeyCode ask_name(const char* prompt, char* buffer, const char* help_topic) {
     set_window_title(window, prompt);
     window_print_centered_attr(window, 3, NAME_PROMPT_HINT, current_colors.menu_bar);
     show_window_cursor(window, 1);
+    // A modal prompt: the status line's clock pauses while it is open.
+    uint8_t had_prompt = dialog_flags & DLG_PROMPT;
+    dialog_flags |= DLG_PROMPT;
 
     KeyCode key;
     for (;;) {
@@ -40,6 +43,7 @@ KeyCode ask_name(const char* prompt, char* buffer, const char* help_topic) {
             break;
         }
     }
+    if (!had_prompt) dialog_flags &= uint8_t(~DLG_PROMPT);
     close_window(window);
     return key;
 }

@@ -93,13 +93,30 @@ std::string data_file_name() {
     return program_file_path().empty() ? PROGRAM_DATA_FILE : program_file_path();
 }
 
-// Shows a new reset code once, with how it is used.
+// The idle handler in force around the reset code's notice, run without its power to
+// end the wait.
+IdleHandler notice_idle = nullptr;
+int idle_that_keeps_waiting() {
+    if (notice_idle != nullptr) notice_idle();
+    return 1;
+}
+
+// Shows a new reset code once, with how it is used. The notice stays until a key is
+// pressed: a quiz's time limit running out meanwhile does not close it unread (the
+// clock goes on, and the quiz ends after it).
 void show_reset_code(const std::string& code) {
     std::string reversed(code.rbegin(), code.rend());
     std::string first = "Password reset code: " + code;
     std::string fourth = "with the code written backwards: norv " + reversed;
-    show_lines(first.c_str(), "Keep it in a safe place: it is never shown again.",
-               "To remove a forgotten password, start the program", fourth.c_str());
+    const char* lines[] = {first.c_str(), "Keep it in a safe place: it is never shown again.",
+                           "To remove a forgotten password, start the program", fourth.c_str(),
+                           nullptr};
+    IdleHandler idle = set_idle_handler(nullptr);
+    notice_idle = idle;
+    if (idle != nullptr) set_idle_handler(idle_that_keeps_waiting);
+    show_message_titled(lines, "Password Reset Code");
+    set_idle_handler(idle);
+    notice_idle = nullptr;
     wipe(first);
     wipe(fourth);
     wipe(reversed);
@@ -176,7 +193,11 @@ bool ask_secret_line(char* buffer, const char* prompt, const char* help_topic) {
                                  current_colors.border);
     if (window == nullptr) fail_out_of_memory();
     set_window_title(window, prompt);
+    // A modal prompt: the status line's clock pauses while it is open.
+    uint8_t had_prompt = dialog_flags & DLG_PROMPT;
+    dialog_flags |= DLG_PROMPT;
     KeyCode key = edit_field_masked(window, 1, 1, buffer, SECRET_LINE_MAX, help_topic, nullptr, '*');
+    if (!had_prompt) dialog_flags &= uint8_t(~DLG_PROMPT);
     close_window(window);
     return key == KC_ENTER && buffer[0] != '\0';
 }

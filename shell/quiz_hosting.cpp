@@ -1,5 +1,6 @@
 #include "shell/quiz_hosting.h"
 
+#include "quiz/completion.h"
 #include "quiz/quiz_host.h"
 #include "quiz/score_entry.h"
 #include "quiz/status_panel.h"
@@ -28,7 +29,7 @@ void install_quiz_host() {
 }
 
 int shell_idle() {
-    int keep_waiting = clock_tick();
+    int keep_waiting = quiz_idle();
     update_menu_clock();
     return keep_waiting;
 }

@@ -6,6 +6,7 @@
 // Installs the shell's QuizHost record.
 void install_quiz_host();
 
-// The idle handler of the interactive program: the quiz clock's tick, then the status
-// line in the main window's border. 0 when the quiz's time ran out (the wait ends).
+// The idle handler of the interactive program: the quiz's (quiz_idle: the clock's
+// tick), then the status line in the main window's border. 0 from the moment the
+// quiz's time ran out until the quiz is ended: every wait then ends at once.
 int shell_idle();

@@ -267,8 +267,9 @@ KeyCode run_pulldown(MenuBar* bar, bool direct) {
         const char* topic = current >= 1 ? menu[current].help_topic : menu[0].help_topic;
         KeyCode key = get_key_with_help(topic);
         if (int c = alt_key_character(key)) key = KeyCode(c);
-        // Ctrl-C asks for the program to end: the menus close as with Esc.
-        if (key == KC_CTRL_C) key = KC_ESC;
+        // Ctrl-C asks for the program to end, and the null key comes when the idle
+        // handler ended the wait (a time limit ran out): the menus close as with Esc.
+        if (key == KC_CTRL_C || key == KC_NONE) key = KC_ESC;
 
         int next = current;
         bool chosen = false;
@@ -418,7 +419,7 @@ int run_menu_bar(KeyCode key, MenuBar* bar, const char* help_topic) {
         KeyCode answer;
         for (;;) {
             answer = get_key_with_help(help_topic);
-            if (answer == KC_CTRL_C) answer = KC_ESC;
+            if (answer == KC_CTRL_C || answer == KC_NONE) answer = KC_ESC;
             if (answer == bar->selector_key || answer == KC_ESC || answer == KC_LEFT ||
                 answer == KC_RIGHT)
                 break;

@@ -40,7 +40,7 @@ MenuBar* create_menu_bar(MenuEntry** menu_table, const char* title, KeyCode sele
 
 // Offers a key to the bar: the selector key opens it for browsing, an Alt+letter or
 // Alt+digit opens the menu with that hotkey. Returns the CommandId chosen, 0 when the
-// user left with Esc (or Ctrl-C), -1 when the key is no menu key (or the selector came
+// user left with Esc (or Ctrl-C, or the idle handler ended the wait), -1 when the key is no menu key (or the selector came
 // twice).
 // help_topic is shown for F1 while the bar itself waits for a key.
 int run_menu_bar(KeyCode key, MenuBar* bar, const char* help_topic);

@@ -65,7 +65,11 @@ void load_message_texts() {
     texts_loaded = true;
 }
 
-int message_box(MessageBlock lines, int critical) {
+static int titled_box(MessageBlock lines, int critical, const char* title);
+
+int message_box(MessageBlock lines, int critical) { return titled_box(lines, critical, nullptr); }
+
+static int titled_box(MessageBlock lines, int critical, const char* title) {
     if (box_busy) return 0;
     uint8_t* reserve = message_box_reserve();
     if (!screen_started() || reserve == nullptr) return 0;
@@ -104,7 +108,7 @@ int message_box(MessageBlock lines, int critical) {
         box_busy = false;
         return 0;
     }
-    set_window_title(box, title_text);
+    set_window_title(box, title != nullptr ? title : title_text);
     show_window_cursor(box, 0);
     for (int i = 0; i < line_count; ++i) print_centered_cut(box, i, lines[i], -1);
     print_centered_cut(box, line_count + 1, prompt, current_colors.menu_bar);
@@ -128,14 +132,16 @@ int message_box(MessageBlock lines, int critical) {
     return result;
 }
 
-int show_message(MessageBlock lines) {
+int show_message_titled(MessageBlock lines, const char* title) {
     // A box asked for while another is shown must not clear the outer box's bit.
     uint8_t had_bit = dialog_flags & DLG_MESSAGE;
     dialog_flags |= DLG_MESSAGE;
-    message_box(lines, 0);
+    titled_box(lines, 0, title);
     if (!had_bit) dialog_flags &= uint8_t(~DLG_MESSAGE);
     return 0;
 }
+
+int show_message(MessageBlock lines) { return show_message_titled(lines, nullptr); }
 
 void show_status(const char* text) {
     if (text == nullptr) {

@@ -1,5 +1,5 @@
-// Message boxes ("Problem" with a key prompt, normal and critical forms) and the
-// one-line status window.
+// Message boxes ("Problem", or a title of the caller's, with a key prompt; normal and
+// critical forms) and the one-line status window.
 #pragma once
 #include "winlib/screen.h"
 
@@ -8,6 +8,10 @@ using MessageBlock = const char* const*;
 
 // Shows the block and waits for one key (dialog_flags bit DLG_MESSAGE meanwhile). Returns 0.
 int show_message(MessageBlock lines);
+
+// The same box with a title of its own in place of "Problem", for a notice that
+// reports no problem.
+int show_message_titled(MessageBlock lines, const char* title);
 
 // The box itself. Critical form: " Press RET to Retry, ESC to Cancel ", only Enter and
 // Esc close it, and that key is returned; normal form returns 0. Returns 0 at once,

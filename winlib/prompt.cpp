@@ -54,13 +54,37 @@ void end_dialog(const DialogState& state) {
 
 }  // namespace
 
+namespace {
+
+KeyCode edit_field_with(Window* window, int row, int column, char* buffer, int width,
+                        const char* help_topic, const char* terminators,
+                        const char* first_key_terminators, char mask);
+
+}  // namespace
+
 KeyCode edit_field(Window* window, int row, int column, char* buffer, int width,
                    const char* help_topic, const char* terminators) {
-    return edit_field_masked(window, row, column, buffer, width, help_topic, terminators, 0);
+    return edit_field_with(window, row, column, buffer, width, help_topic, terminators, nullptr, 0);
 }
 
 KeyCode edit_field_masked(Window* window, int row, int column, char* buffer, int width,
                           const char* help_topic, const char* terminators, char mask) {
+    return edit_field_with(window, row, column, buffer, width, help_topic, terminators, nullptr,
+                           mask);
+}
+
+KeyCode edit_field_first_key(Window* window, int row, int column, char* buffer, int width,
+                             const char* help_topic, const char* terminators,
+                             const char* first_key_terminators) {
+    return edit_field_with(window, row, column, buffer, width, help_topic, terminators,
+                           first_key_terminators, 0);
+}
+
+namespace {
+
+KeyCode edit_field_with(Window* window, int row, int column, char* buffer, int width,
+                        const char* help_topic, const char* terminators,
+                        const char* first_key_terminators, char mask) {
     if (window == nullptr || buffer == nullptr || width < 1) return KC_ESC;
     std::unique_ptr<char[]> work(new (std::nothrow) char[size_t(width) + 1]);
     std::unique_ptr<char[]> shown;
@@ -91,11 +115,16 @@ KeyCode edit_field_masked(Window* window, int row, int column, char* buffer, int
     char* view = shown ? shown.get() : work.get();
     KeyCode previous = 0;
     KeyCode key;
+    bool first_key = !has_text;   // the next key is the first one of an empty field
     for (;;) {
         window_print_at_attr(window, row, column, view, current_colors.menu_bar);
         set_window_cursor(window, row, column + p);
         key = get_key_with_help(help_topic);
         if (is_terminator(key, terminators)) break;
+        if (first_key && first_key_terminators != nullptr && key > 0 && key < 256 &&
+            std::strchr(first_key_terminators, char(key)) != nullptr)
+            break;
+        first_key = false;
         // Ctrl-C asks for the program to end: the field is left as with Esc rather than
         // taking the character, and the caller backs out to the main loop.
         if (key == KC_CTRL_C) {
@@ -173,6 +202,8 @@ KeyCode edit_field_masked(Window* window, int row, int column, char* buffer, int
     return key;
 }
 
+}  // namespace
+
 int ask_yes_no(const char* const* lines, int default_answer, const char* title,
                const char* help_topic) {
     DialogState state = begin_dialog();
@@ -220,8 +251,9 @@ int ask_yes_no(const char* const* lines, int default_answer, const char* title,
         }
         KeyCode key = get_key_with_help(help_topic);
         if (key == KC_ENTER) break;
-        // Ctrl-C: the program is to end, so nothing is done that needs a YES.
-        if (key == KC_CTRL_C) {
+        // Ctrl-C: the program is to end, so nothing is done that needs a YES; the same
+        // when the idle handler ended the wait (a time limit ran out).
+        if (key == KC_CTRL_C || key == KC_NONE) {
             answer = 0;
             break;
         }
@@ -299,7 +331,8 @@ KeyCode pick_from_list(char* result, ItemList* list, const char* title, int row,
     for (;;) {
         for (int i = 0; i < visible; ++i) draw_row(top, i, i == r);
         key = get_key_with_help(help_topic);
-        if (key == KC_CTRL_C) key = KC_ESC;   // the program is to end: nothing is chosen
+        // The program is to end, or the idle handler ended the wait: nothing is chosen.
+        if (key == KC_CTRL_C || key == KC_NONE) key = KC_ESC;
         if (key == KC_ENTER || key == KC_ESC) break;
         switch (key) {
         case KC_UP:

@@ -111,6 +111,27 @@ TEST_F(SixtyTopics, LayoutPagesAndMoves) {
     EXPECT_TRUE(s[12].contains(" F1 = Help Index "));
 }
 
+int null_key_calls = 0;
+int ending_idle() {
+    if (++null_key_calls == 100) mem_console_push_keys({KC_ESC, KC_ESC, KC_ESC});
+    return 0;
+}
+
+TEST_F(SixtyTopics, TheNullKeyClosesTopicsAndIndexAtOnce) {
+    // A topic over the index over the first topic; then the idle handler ends the wait
+    // (a quiz's time limit ran out): all three close, one idle call each.
+    Snapshot before = current_screen();
+    mem_console_push_keys({KC_F1, KC_ENTER});
+    null_key_calls = 0;
+    set_idle_handler(ending_idle);
+    EXPECT_EQ(show_help(topic_name(0).c_str()), 1);
+    set_idle_handler(nullptr);
+    EXPECT_EQ(null_key_calls, 3);
+    EXPECT_EQ(current_screen().cells, before.cells);
+    EXPECT_FALSE(dialog_flags & DLG_HELP);
+    EXPECT_EQ(help_depth(), 0);
+}
+
 TEST_F(SixtyTopics, EnterAndF1OpenTopicsOverTheIndex) {
     mem_console_push_keys({KC_F1, KC_DOWN, KC_ENTER, KC_ESC, KC_F1, KC_F1, KC_SPACE, KC_ESC});
     EXPECT_EQ(show_help(topic_name(0).c_str()), 1);

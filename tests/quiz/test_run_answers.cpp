@@ -63,6 +63,77 @@ TEST_F(Answers, EntriesAreJudgedAfterNormalization) {
     EXPECT_STREQ(store_get_answer(0), "Par  is.");
 }
 
+TEST_F(Answers, LettersOfThePcCharacterSetMatchWithoutRegardToCase) {
+    // The definition is UTF-8; the entries are typed as code page 437 bytes.
+    set_initial_view(ORDER_SEQUENTIAL, VIEW_ALL);
+    ASSERT_TRUE(start("D=\nQ=\ncity\nA=\nZ\u00fcrich\n"
+                      "Q=\nletters\nA=\n\u00e7\u00fc\u00e9\u00e5\u00e4\u00f1\u00e6\u00f6\n"
+                      "Q=\ncapitals\nA=\n\u00c7\u00dc\u00c9\u00c5\u00c4\u00d1\u00c6\u00d6\n"));
+    struct Case {
+        int q;
+        const char* entry;
+        bool correct;
+    } cases[] = {
+        {0, "Z\x81rich", true},  {0, "Z\x9aRICH", true},  {0, "z\x9arich", true},
+        {0, "ZURICH", false},     {0, "Z\x96rich", false},   // u with circumflex is another letter
+        {1, "\x80\x9a\x90\x8f\x8e\xa5\x92\x99", true},
+        {2, "\x87\x81\x82\x86\x84\xa4\x91\x94", true},
+        {2, "\x87\x81\x82\x86\x84\xa4\x91", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("question ") + std::to_string(c.q + 1) + " entry " + c.entry);
+        quiz_run.current = int16_t(c.q);
+        EXPECT_EQ(answer(c.entry), KC_ENTER);
+        EXPECT_EQ(bool(bitset_test(quiz_run.correct_set, c.q)), c.correct);
+    }
+    // The database keeps the accepted answer as it was written.
+    quiz_run.current = 0;
+    answer("x");
+    EXPECT_STREQ(static_cast<const char*>(list_at(quiz_run.answers, 0)), "Z\x81rich");
+}
+
+TEST_F(Answers, TheMenuSelectorOpensTheMenusOnlyAsTheFirstKeyOfAnEmptyField) {
+    constexpr KeyCode ALT_F = 289;
+    set_initial_view(ORDER_SEQUENTIAL, VIEW_ALL);
+    ASSERT_TRUE(start("D=\nQ=\nspeed\nA=\nkm/h\nQ=\nhalf\nA=\n1/2\n"));
+    struct Case {
+        const char* what;
+        int q;
+        std::vector<int> keys;
+        int key;            // what the field ended with
+        const char* stored; // the question's answer afterwards
+        bool correct;
+    } cases[] = {
+        {"first key of an empty field: the menus", 0, {'/'}, '/', "", false},
+        {"not the first key", 0, {KC_LEFT, '/', KC_ENTER}, KC_ENTER, "/", false},
+        {"typed after a letter", 0, {KC_HOME, KC_CTRL_END, 'k', 'm', '/', 'h', KC_ENTER}, KC_ENTER, "km/h", true},
+        {"Alt and a menu letter once something is typed", 1, {'1', ALT_F}, ALT_F, "", false},
+        {"a field holding an answer", 1, {'1', KC_ENTER}, KC_ENTER, "1", false},
+        {"...takes the selector as text", 1, {'/', '2', KC_ENTER}, KC_ENTER, "1/2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        quiz_run.current = int16_t(c.q);
+        for (int k : c.keys) mem_console_push_keys({k});
+        EXPECT_EQ(quiz_step(), c.key);
+        EXPECT_EQ(mem_console_pending(), 0);
+        EXPECT_STREQ(store_get_answer(c.q), c.stored);
+        EXPECT_EQ(bool(bitset_test(quiz_run.correct_set, c.q)), c.correct);
+    }
+    // Another selector: '/' is then an ordinary character and the new one opens the menus.
+    settings.menu_selector = '\\';
+    quiz_run.current = 0;
+    keys({KC_HOME, KC_CTRL_END, KC_ENTER});   // withdrawn: the field starts empty again
+    EXPECT_EQ(quiz_step(), KC_ENTER);
+    quiz_run.current = 0;
+    keys({'\\'});
+    EXPECT_EQ(quiz_step(), '\\');
+    quiz_run.current = 0;
+    keys({'/', KC_ENTER});
+    EXPECT_EQ(quiz_step(), KC_ENTER);
+    EXPECT_STREQ(store_get_answer(0), "/");
+}
+
 TEST_F(Answers, WithdrawingAndReansweringKeepTheBooks) {
     set_initial_view(ORDER_SEQUENTIAL, VIEW_ALL);
     ASSERT_TRUE(start("D=\nW=\n3\nQ=\nfirst\nA=\nyes\nW=\n1\nQ=\nsecond\nA=\nyes\n"));

@@ -1,6 +1,9 @@
 // The status panel's fields and columns, and the quiz clock with its time limit, on a
 // clock the test moves by hand.
+#include "shell/password.h"
 #include "tests/quiz/run_fixture.h"
+#include "winlib/message.h"
+#include "winlib/prompt.h"
 
 namespace {
 
@@ -116,6 +119,92 @@ TEST_F(Clock, TheTimeLimitEndsTheQuizWhileTheStudentTypes) {
     std::string record = score_file("timed.SCR");
     EXPECT_NE(record.find("Termination:          TIME LIMIT"), std::string::npos) << record;
     EXPECT_NE(record.find("Elapsed Time:         00:00:05"), std::string::npos) << record;
+}
+
+// The shell's idle handler on the test clock: one second per call.
+int quiz_idle_calls = 0;
+int shell_idle_ticking() {
+    fake_time() += 1;
+    ++quiz_idle_calls;
+    // A wait that went on taking null keys would never end: an Esc then stops it, and
+    // the count shows it.
+    if (quiz_idle_calls == 200) mem_console_push_keys({KC_ESC});
+    return shell_idle();
+}
+
+// Help as the student sees it: a window that waits for Esc and ignores other keys; it
+// ends, as the help pager does, when the idle handler ends the wait.
+std::vector<KeyCode> help_keys_seen;
+void waiting_viewer(const char*) {
+    for (;;) {
+        KeyCode key = get_key();
+        help_keys_seen.push_back(key);
+        if (key == KC_ESC || key == KC_NONE) return;
+    }
+}
+
+TEST_F(Clock, TheTimeLimitEndsHelpAndEveryWaitOpenedBeforeTheQuizEnds) {
+    ASSERT_TRUE(start("T=\n5\nF=\ntimed\n" + numbered_quiz(2), {'A', 'n', 'n', KC_ENTER}));
+    quiz_idle_calls = 0;
+    help_keys_seen.clear();
+    help_viewer = waiting_viewer;
+    set_idle_handler(shell_idle_ticking);
+    mem_console_set_idle_rounds(20);
+
+    // F1 in the answer field, then nobody touches the keyboard: help closes when the
+    // time runs out, and so does the answer field under it.
+    type("ans");
+    keys({KC_F1});
+    EXPECT_EQ(quiz_step(), KC_NONE);
+    EXPECT_EQ(help_keys_seen, std::vector<KeyCode>{KC_NONE});
+    EXPECT_EQ(quiz_idle_calls, 6) << "five seconds in help, then one call for the field";
+    EXPECT_TRUE(time_is_out());
+    EXPECT_EQ(answered_count(), 0);
+
+    // Until the next step ends the quiz, every wait ends at its first idle call, with
+    // the answer that does nothing.
+    struct Wait {
+        const char* what;
+        int (*run)();
+        int result;
+        int idle_calls = 1;
+    } waits_to_end[] = {
+        {"message box", [] { const char* l[] = {"A message", nullptr}; return show_message(l); }, 0},
+        {"list", [] {
+             ItemList* list = list_create();
+             list_append(list, const_cast<char*>("one"));
+             char chosen[8] = "";
+             int key = pick_from_list(chosen, list, "Pick", 5, 5, 10, 5, nullptr);
+             list_destroy(list);
+             return key;
+         }, KC_ESC},
+        {"name prompt", [] { return int(ask_student_name()); }, KC_ESC},
+        {"password prompt", [] { char b[SECRET_LINE_BYTES]; return int(ask_secret_line(b, "Enter Password", nullptr)); }, 0},
+        {"help opened then", [] {
+             mem_console_push_keys({KC_F1});
+             int key = get_key_with_help("~~Answering");
+             return key == KC_NONE ? int(help_keys_seen.size()) : -1;
+         }, 2, 2},
+    };
+    mem_console_set_idle_rounds(0);
+    for (const Wait& w : waits_to_end) {
+        SCOPED_TRACE(w.what);
+        int before = quiz_idle_calls;
+        EXPECT_EQ(w.run(), w.result);
+        EXPECT_EQ(quiz_idle_calls, before + w.idle_calls);
+    }
+    EXPECT_EQ(mem_console_exhausted(), 0) << "no wait ran on to the end of the key queue";
+
+    // The next step ends the quiz with TIME LIMIT and writes the record; the final
+    // screen then waits as usual.
+    waits.clear();
+    EXPECT_EQ(quiz_step(), -1);
+    EXPECT_EQ(last_termination_reason(), TERMINATION_TIME_LIMIT);
+    EXPECT_GT(mem_console_exhausted(), 0) << "the final screen waited for a key";
+    std::string record = score_file("timed.SCR");
+    EXPECT_NE(record.find("Termination:          TIME LIMIT"), std::string::npos) << record;
+    EXPECT_NE(record.find("Elapsed Time:         00:00:05"), std::string::npos) << record;
+    EXPECT_EQ(shell_idle_ticking(), 1) << "no quiz, no time limit: waits go on";
 }
 
 TEST_F(Clock, ALateTickStillTimesOutAtTheLimit) {

@@ -266,7 +266,9 @@ TEST_F(Flow, AQuestionWithoutTextIsStillAsked) {
 
 TEST_F(Flow, TheMenuSelectorLeavesTheQuestionUnanswered) {
     ASSERT_TRUE(start(numbered_quiz(3)));
-    type("answer 1/");
+    // The selector opens the menus as the first key of the empty field (typed after
+    // other text it is part of the answer: Answers.TheMenuSelectorOpensTheMenus...).
+    type("/");
     EXPECT_EQ(quiz_step(), '/');
     EXPECT_EQ(answered_count(), 0);
     EXPECT_STREQ(store_get_answer(0), "");

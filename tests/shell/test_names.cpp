@@ -73,6 +73,26 @@ TEST_F(NamePrompt, GeometryTitleHintAndField) {
     }
 }
 
+uint8_t flags_at_wait = 0;
+int recording_flags() {
+    flags_at_wait |= dialog_flags;
+    return at_wait();
+}
+
+TEST_F(NamePrompt, BothPromptsAreModal) {
+    // The bit that pauses the status line's clock is set while a prompt waits, and
+    // cleared after it.
+    for (KeyCode (*ask)() : {ask_student_name, ask_administrator_name}) {
+        waits = Waits{};
+        waits.steps = {{'A', 'n', 'n', KC_ENTER}};
+        flags_at_wait = 0;
+        set_idle_handler(recording_flags);
+        EXPECT_EQ(ask(), KC_ENTER);
+        EXPECT_EQ(flags_at_wait & DLG_PROMPT, DLG_PROMPT);
+        EXPECT_EQ(dialog_flags & DLG_PROMPT, 0);
+    }
+}
+
 TEST_F(NamePrompt, EnterNeedsTwoCharactersEscKeepsTheBuffer) {
     // Enter on an empty field and on one character keeps editing.
     waits.steps = {{KC_ENTER, 'A', KC_ENTER, 'l', KC_ENTER}};

@@ -176,6 +176,54 @@ TEST_F(Password, SetCheckedOncePerRunAndKeptOnlyAsAHash) {
     EXPECT_TRUE(secret_matches(normalize_reset_code(code).c_str(), f.hashes.reset));
 }
 
+// An idle handler that, like a quiz whose time has run out, asks every wait to end:
+// only once the reset code's notice is up (the prompts before it take their keys).
+int notice_waits = 0;
+int ending_at_the_notice() {
+    at_wait();
+    if (!shows(waits.screens.back(), "Password reset code: ")) return 1;
+    if (++notice_waits == 3) mem_console_push_keys({' '});
+    return 0;
+}
+
+TEST_F(Password, TheResetCodeNoticeHasATitleOfItsOwnAndWaitsForAKey) {
+    notice_waits = 0;
+    set_idle_handler(ending_at_the_notice);
+    // The two entries and the "Password saved" note; the notice's key comes only at
+    // its third wait.
+    script({join(typed("Secret"), typed("Secret")), {' '}});
+    mem_console_set_idle_rounds(10);
+    set_password();
+    mem_console_set_idle_rounds(0);
+    const Screen* box = wait_showing("Password reset code: ");
+    ASSERT_NE(box, nullptr);
+    // The frame row above the first line carries the notice's own title.
+    std::string all = screen_text(*box);
+    EXPECT_NE(all.find(" Password Reset Code "), std::string::npos) << all;
+    EXPECT_EQ(all.find("Problem"), std::string::npos) << all;
+    // Asked to end, the notice stayed until a key came.
+    EXPECT_EQ(notice_waits, 3);
+    EXPECT_EQ(mem_console_pending(), 0);
+}
+
+uint8_t flags_at_wait = 0;
+int recording_flags() {
+    flags_at_wait |= dialog_flags;
+    return at_wait();
+}
+
+TEST_F(Password, ThePasswordPromptIsModal) {
+    // The bit that pauses the status line's clock is set while the prompt waits, and
+    // cleared after it.
+    flags_at_wait = 0;
+    set_idle_handler(recording_flags);
+    script({typed("x")});
+    char entry[SECRET_LINE_BYTES];
+    EXPECT_TRUE(ask_secret_line(entry, "Enter Password", "~~Entering the Password"));
+    EXPECT_EQ(flags_at_wait & DLG_PROMPT, DLG_PROMPT);
+    EXPECT_EQ(dialog_flags & DLG_PROMPT, 0);
+}
+
 TEST_F(Password, NotesWhileSavingAndAMismatchAsksBothAgain) {
     // The note of step 5 is on screen while NORV.DAT is written.
     static Screen during_write;

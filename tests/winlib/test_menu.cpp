@@ -174,6 +174,28 @@ TEST_F(MenuTest, Keys) {
     }
 }
 
+// An idle handler that ends every wait (a quiz's time limit has run out); after many
+// calls a queued Esc stops a menu that would go on waiting.
+int null_key_calls = 0;
+int ending_idle() {
+    if (++null_key_calls == 100) mem_console_push_keys({KC_ESC});
+    return 0;
+}
+
+TEST_F(MenuTest, TheNullKeyClosesTheMenusAsEscDoes) {
+    // The bar waiting for a menu letter after the selector, and an open pull-down.
+    for (const std::vector<int>& keys : {std::vector<int>{'/'}, std::vector<int>{'/', 'F', KC_DOWN}}) {
+        SCOPED_TRACE(keys.size());
+        null_key_calls = 0;
+        set_idle_handler(ending_idle);
+        EXPECT_EQ(run(keys), 0);
+        set_idle_handler(nullptr);
+        EXPECT_EQ(null_key_calls, 1);
+        EXPECT_EQ(snapshot(), with_bar);
+        EXPECT_EQ(dialog_flags & DLG_MENU, 0);
+    }
+}
+
 TEST_F(MenuTest, SelectorTwiceLeavesTheBarAsItWas) {
     set_cursor(10, 20);
     Screen before = snapshot();

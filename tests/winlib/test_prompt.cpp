@@ -395,6 +395,24 @@ TEST_F(PickTest, LetterSearchScrollPositions) {
     EXPECT_EQ(highlighted_row(help_seen().screens[0]), 5);
 }
 
+int null_key_calls = 0;
+int ending_idle() {
+    if (++null_key_calls == 100) mem_console_push_keys({KC_ESC});
+    return 0;
+}
+
+TEST_F(PickTest, TheNullKeyEndsTheChoiceAsEsc) {
+    // The idle handler ended the wait (a quiz's time limit ran out): nothing is chosen.
+    Screen before = snapshot();
+    null_key_calls = 0;
+    set_idle_handler(ending_idle);
+    EXPECT_EQ(pick({KC_DOWN}, KC_ESC), "untouched");
+    set_idle_handler(nullptr);
+    EXPECT_EQ(null_key_calls, 1);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(dialog_flags & DLG_PROMPT, 0);
+}
+
 TEST_F(PickTest, EscLeavesTheResultAlone) {
     EXPECT_EQ(pick({KC_DOWN, KC_ESC}, KC_ESC), "untouched");
     // Ctrl-C is no first-letter search: it leaves the list as Esc does.
