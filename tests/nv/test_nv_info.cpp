@@ -1,0 +1,86 @@
+// nv info: a compiled database described for people and for scripts, and the reader's
+// reason when a file is not a usable database.
+#include <gtest/gtest.h>
+
+#include "tests/nv/nv_test_support.h"
+
+namespace {
+
+const char* QUIZ = "N=\nCapit\x82ls\nF=\ncapitals\nE=\nT=\n10:00\nL=\n2\nR=\nG=\n90 A\n50 B\n0 F\n"
+                   "Q=\nFrance?\nA=\nParis\nH=\nOn the Seine.\n"
+                   "Q=\nItaly?\nA=\nRome\nW=\n3\nQ=\nSpain?\nA=\nMadrid\n";
+
+TEST(NvInfo, TextAndJsonDescribeTheDatabase) {
+    NvSandbox box;
+    write_text(box.path("capitals.def"), QUIZ);
+    ASSERT_EQ(box.nv({"compile", "-q", "capitals.def"}).status, 0);
+
+    ProgramOutcome text = box.nv({"info", "capitals.NV"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    for (const char* line : {"  Title:           Capitéls\n", "  Score file:      capitals.SCR\n",
+                             "  Score options:   Encrypted\n", "  Time limit:      00:10:00\n",
+                             "  Mode lock:       Random\n",
+                             "  Sample limit:    2 of 3, drawn at run time\n",
+                             "  Questions:       3\n", "  Help texts:      1\n",
+                             "  Total weight:    5\n",
+                             "  Grades:          90.00% A; 50.00% B; 0.00% F;\n"})
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
+
+    ProgramOutcome json = box.nv({"info", "--json", "capitals.NV", "capitals.NV"});
+    EXPECT_EQ(json.status, 0);
+    // One object per line, each valid JSON with the values above.
+    ProgramRun check;
+    check.program = "/usr/bin/python3";
+    check.args = {"-c",
+                  "import json,sys\n"
+                  "rows=[json.loads(l) for l in sys.stdin]\n"
+                  "assert len(rows)==2, rows\n"
+                  "r=rows[0]\n"
+                  "assert r['title']=='Capit\\u00e9ls', r\n"
+                  "assert r['score_file']=='capitals.SCR' and r['scrambled'] is True\n"
+                  "assert r['time_limit']==600 and r['mode_lock']=='random'\n"
+                  "assert r['sample_limit']==2 and r['questions']==3 and r['total_weight']==5\n"
+                  "assert [g['grade'] for g in r['grades']]==['A','B','F']\n"
+                  "assert r['grades'][1]['from_percent']==50.0\n"};
+    check.input = ProgramInput::Text;
+    check.input_text = json.out;
+    ProgramOutcome parsed = run_program(check);
+    EXPECT_EQ(parsed.status, 0) << parsed.err << json.out;
+}
+
+TEST(NvInfo, WhatIsNotAUsableDatabaseIsNamedWithTheReason) {
+    NvSandbox box;
+    write_text(box.path("capitals.def"), QUIZ);
+    ASSERT_EQ(box.nv({"compile", "-q", "capitals.def"}).status, 0);
+    // The answer length of the header (offset 4 + 346) set to 200.
+    std::string bytes = read_text(box.path("capitals.NV"));
+    bytes[4 + 346] = char(200);
+    bytes[4 + 347] = 0;
+    write_text(box.path("long.NV"), bytes);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"info", "long.NV"}, 1, "nv: long.NV: not a usable compiled database: answer_length 200 outside 5-40"},
+        {{"info", "capitals.def"}, 1, "nv: capitals.def: not a usable compiled database: "},
+        {{"info", "."}, 1, "nv: .: is a directory"},
+        {{"info", "missing.NV"}, 1, "nv: missing.NV: cannot read: No such file or directory"},
+        {{"info"}, 2, "nv: no database file given"},
+        {{"info", "--xml", "capitals.NV"}, 2, "nv: unknown option --xml"},
+    };
+    const std::vector<std::string> before = box.entries();
+    for (const Case& c : cases) {
+        ProgramOutcome o = box.nv(c.args);
+        EXPECT_EQ(o.status, c.status) << c.message;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(box.entries(), before) << "nothing written";
+    // A good file among bad ones is still described, and the status says one failed.
+    ProgramOutcome mixed = box.nv({"info", "missing.NV", "capitals.NV"});
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_NE(mixed.out.find("capitals.NV\n  Title:"), std::string::npos);
+}
+
+}  // namespace
