@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/programs/quiz_session.h"
@@ -215,6 +216,54 @@ TEST(SharedScores, TwentyStudentsOnALocalFile) {
         finish_together(20, false, 0);
         if (HasFatalFailure()) return;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A writer killed (SIGKILL) while it holds the lock, half its record written: the next
+// student's record goes where the last whole record ended, and the half one is gone.
+TEST(SharedScores, AWriterKilledUnderTheLockLeavesNoHalfRecordBehind) {
+    TMUX_REQUIRE();
+    Lab lab;
+    {
+        TmuxRun first;
+        ASSERT_TRUE(start_student(first, lab, "Ann Whole", true));
+        ASSERT_TRUE(tmux_send(first, {"Enter"}));
+        ASSERT_TRUE(tmux_wait_for_text(first, "Press any key to continue"));
+    }
+    const std::string whole = read_file(lab.scores);
+    ASSERT_EQ(whole.rfind("Student Name:         Ann Whole", 0), 0u);
+
+    pid_t writer = fork();
+    if (writer == 0) {
+        int fd = ::open(lab.scores.c_str(), O_RDWR | O_CLOEXEC);
+        struct flock l {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &l) != 0) _exit(2);
+        std::string half = whole.substr(0, whole.size() / 2);
+        ::lseek(fd, 0, SEEK_END);
+        if (::write(fd, half.data(), half.size()) != ssize_t(half.size())) _exit(3);
+        ::kill(getpid(), SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_GT(read_file(lab.scores).size(), whole.size());
+
+    TmuxRun next;
+    ASSERT_TRUE(start_student(next, lab, "Bob Next", true));
+    ASSERT_TRUE(tmux_send(next, {"Enter"}));
+    ASSERT_TRUE(tmux_wait_for_text(next, "Press any key to continue"));
+    std::string fault;
+    std::vector<std::string> records = whole_records(read_file(lab.scores), &fault);
+    EXPECT_EQ(fault, "");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], whole);
+    EXPECT_EQ(records[1].rfind("Student Name:         Bob Next", 0), 0u);
 }
 
 }  // namespace
