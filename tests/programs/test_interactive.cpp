@@ -220,7 +220,9 @@ TEST(Interactive, MenusBySelectorAndByAltKey) {
         run, [](const TmuxScreen& s) { return !has_text(s, "Shell To DOS"); }, "the menu closed"));
     TmuxScreen after = tmux_capture(run);
     for (int row = 0; row < 25; ++row)
-        if (row != 20) EXPECT_EQ(after.lines[size_t(row)], idle.lines[size_t(row)]) << "row " << row;
+        if (row != 20) {
+            EXPECT_EQ(after.lines[size_t(row)], idle.lines[size_t(row)]) << "row " << row;
+        }
     EXPECT_TRUE(exit_norv(run));
 }
 
@@ -437,7 +439,9 @@ TEST_F(CompileQuiz, CancelChangesNothing) {
     ASSERT_TRUE(tmux_wait_settled(run));
     TmuxScreen after = tmux_capture(run);
     for (int row = 0; row < 25; ++row)
-        if (row != 20) EXPECT_EQ(after.lines[size_t(row)], before.lines[size_t(row)]) << "row " << row;
+        if (row != 20) {
+            EXPECT_EQ(after.lines[size_t(row)], before.lines[size_t(row)]) << "row " << row;
+        }
     EXPECT_EQ(directory_names(run.work_dir),
               (std::vector<std::string>{"A.DEF", "A.NV", "b.def", "c.Def", "x.txt"}));
     EXPECT_EQ(read_file(work("A.NV")), "a database of an earlier compile");
@@ -526,13 +530,16 @@ TEST(Interactive, ShellToDos) {
     EXPECT_EQ(read_file(tmux_path(run, "made.txt")), "hi\n");
     TmuxScreen after = tmux_capture(run);
     for (int row = 0; row < 25; ++row)
-        if (row != 20) EXPECT_EQ(after.lines[size_t(row)], before.lines[size_t(row)]) << "row " << row;
+        if (row != 20) {
+            EXPECT_EQ(after.lines[size_t(row)], before.lines[size_t(row)]) << "row " << row;
+        }
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column)
-            if (row != 20)
+            if (row != 20) {
                 ASSERT_EQ(after.cells[size_t(row)][size_t(column)].attr,
                           before.cells[size_t(row)][size_t(column)].attr)
                     << "row " << row << " column " << column;
+            }
     // The status line goes on, and the working directory is the program's again: the
     // file selector offers it.
     EXPECT_GE(clock_seconds(after), 0);

@@ -185,7 +185,9 @@ TEST_F(ReportTest, FailureLines) {
         expect_attr(s, 6, int(78 - count.size()) / 2, count.size(), BORDER);
         expect_attr(s, 8, (78 - 15) / 2, 15, BORDER);
         for (int r = 0; r < 16; ++r)
-            if (r < 6 || r > 8) EXPECT_EQ(row(s, r), std::string(78, ' ')) << "row " << r;
+            if (r < 6 || r > 8) {
+                EXPECT_EQ(row(s, r), std::string(78, ' ')) << "row " << r;
+            }
     }
 }
 
