@@ -621,7 +621,7 @@ int finish_open(int fd, int max_height, bool report) {
         return 0;
     }
     if (result == LoadResult::DAMAGED) {
-        std::string path = help.path;
+        std::string path = name_for_screen(help.path);
         unload();
         if (report) message3("The help file is damaged:", path.c_str(), "Help will not be available");
         return 0;

@@ -13,6 +13,7 @@
 #include "winlib/colors.h"
 #include "winlib/platform/file_search.h"
 #include "winlib/message.h"
+#include "winlib/platform/cp437.h"
 #include "winlib/platform/fileio.h"
 #include "winlib/screen.h"
 
@@ -90,7 +91,8 @@ bool write_record(const std::string& path, const uint8_t* record, size_t size) {
 }
 
 void report_write_failure(const char* text, const std::string& path) {
-    const char* lines[] = {text, path.empty() ? nullptr : path.c_str(), nullptr};
+    std::string shown = name_for_screen(path);
+    const char* lines[] = {text, path.empty() ? nullptr : shown.c_str(), nullptr};
     show_message(lines);
 }
 

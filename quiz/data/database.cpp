@@ -13,6 +13,7 @@
 #include "quiz/data/question_store.h"
 #include "quiz/data/quiz_notify.h"
 #include "quiz/data/score_key.h"
+#include "winlib/platform/cp437.h"
 #include "winlib/platform/fileio.h"
 
 namespace {
@@ -40,7 +41,9 @@ DatabaseOpenResult last_result = DatabaseOpenResult::cancelled;
 DatabaseFileSelector file_selector = nullptr;
 
 void report_unable(bool report, const std::string& name) {
-    if (report) quiz_message({"Unable to load database file", name.c_str()});
+    if (!report) return;
+    std::string shown = name_for_screen(name);
+    quiz_message({"Unable to load database file", shown.c_str()});
 }
 
 void report_version() {
