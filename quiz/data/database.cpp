@@ -182,6 +182,18 @@ bool open_database(const char* name_or_null, const char* extension, bool report,
         }
     }
     std::string nv_name = replace_extension(chosen, ".NV");
+    // A directory named on the command line ("quiz/") is no database: it is named as
+    // given, not as the ".NV" name that an empty last component would make of it.
+    if (name_or_null != nullptr && is_directory(name_or_null)) {
+        std::string found = find_existing_file(nv_name);
+        bool empty_last = path_last_component(name_or_null).empty();
+        if (empty_last || found.empty() || !file_exists(found)) {
+            report_unable(report, name_or_null);
+            last_result = restore ? DatabaseOpenResult::saved_quiz_missing
+                                  : DatabaseOpenResult::cannot_open;
+            return false;
+        }
+    }
 
     if (restore) {
         std::string saved = find_existing_file(chosen);

@@ -448,6 +448,70 @@ TEST_F(CompileQuiz, CancelChangesNothing) {
     EXPECT_TRUE(exit_norv(run));
 }
 
+// Names of the file system are UTF-8; every window shows them in the PC character
+// set, so "café é ü" reads as itself: in the list, in a compile message, in the
+// results report, and in the message that a database cannot be loaded (a directory
+// named on the command line is named as given).
+TEST(Interactive, Utf8NamesShowAsTheirCharacters) {
+    TMUX_REQUIRE();
+    const std::string name = "caf\xC3\xA9 \xC3\xA9 \xC3\xBC";
+    TmuxRun run;
+    ASSERT_TRUE(tmux_prepare(run));
+    // A title of 70 characters: one warning, and the database is made.
+    write_file(tmux_path(run, name + ".def"), "N=\n" + std::string(70, 't') + "\nQ=\nOne?\nA=\n1\n");
+    ASSERT_TRUE(start_norv(run));
+    ASSERT_TRUE(press(run, {"Alt+U", "C"}));
+    ASSERT_TRUE(wait_for_screen(run, "Enter Directory Path"));
+    ASSERT_TRUE(press(run, {"Enter"}));
+    ASSERT_TRUE(wait_for_screen(run, "Select File"));
+    EXPECT_TRUE(has_text(tmux_capture(run), " " + name + ".def "));
+    ASSERT_TRUE(press(run, {"Enter"}));
+    ASSERT_TRUE(wait_for_screen(run, "Compilation Warning"));
+    {
+        TmuxScreen s = tmux_capture(run);
+        SCOPED_TRACE(tmux_dump(s));
+        int top = row_of(s, "Compilation Warning");
+        ASSERT_GE(top, 0);
+        EXPECT_NE(s.lines[size_t(top + 1)].find(name + ".def"), std::string::npos);
+    }
+    ASSERT_TRUE(press(run, {"Enter"}));
+    ASSERT_TRUE(wait_for_screen(run, "Press Any Key To Continue"));
+    {
+        TmuxScreen s = tmux_capture(run);
+        SCOPED_TRACE(tmux_dump(s));
+        std::string input = "Input File:     " + tmux_path(run, name + ".def");
+        std::string output = "Output File:    " + tmux_path(run, name + ".NV");
+        EXPECT_EQ(s.lines[5].substr(s.lines[5].find("Input"), input.size()), input);
+        EXPECT_EQ(s.lines[6].substr(s.lines[6].find("Output"), output.size()), output);
+    }
+    ASSERT_TRUE(press(run, {"Space"}));
+    ASSERT_TRUE(wait_for_screen(run, "No Database"));
+    EXPECT_TRUE(fs::exists(tmux_path(run, name + ".NV")));
+    EXPECT_TRUE(exit_norv(run));
+
+    TmuxRun second;
+    ASSERT_TRUE(tmux_prepare(second));
+    fs::create_directories(tmux_path(second, name));
+    std::string dir = tmux_home_path(second, ".config/norv");
+    fs::create_directories(dir);
+    write_file(dir + "/NORV.CFG", std::string("\x07\x70\x0f\x8f\x07", 5));
+    TmuxOptions options;
+    options.program = tmux_norv_path();
+    options.args = {name + "/"};
+    ASSERT_TRUE(tmux_start(second, options));
+    ASSERT_TRUE(wait_for_screen(second, "Unable to load database file"));
+    TmuxScreen s = tmux_capture(second);
+    SCOPED_TRACE(tmux_dump(s));
+    int top = row_of(s, "Unable to load database file");
+    ASSERT_GE(top, 0);
+    std::string shown = s.lines[size_t(top + 1)];
+    EXPECT_NE(shown.find(" " + name + "/ "), std::string::npos);
+    EXPECT_EQ(shown.find(".NV"), std::string::npos);
+    ASSERT_TRUE(press(second, {"Enter"}));
+    ASSERT_TRUE(wait_for_screen(second, "No Database"));
+    EXPECT_TRUE(exit_norv(second));
+}
+
 // ------------------------------------------------------------------ a quiz
 
 // A database named on the command line: the quiz starts with the name prompt, the main
