@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "compiler/compiler_state.h"
+#include "winlib/platform/cp437.h"
 
 namespace {
 
@@ -72,8 +73,9 @@ std::string format_message(const char* format, const char* value) {
 void report_compile_message_at(Compiler& c, const std::string& text, bool is_error,
                                uint32_t line) {
     std::string line_text = "Line " + std::to_string(line);
+    std::string shown_path = name_for_screen(c.input_path);
     const char* lines[4] = {is_error ? "Compilation Error" : "Compilation Warning",
-                            c.input_path.c_str(), line_text.c_str(), text.c_str()};
+                            shown_path.c_str(), line_text.c_str(), text.c_str()};
     show_lines(c, lines, 4);
     collect(c, text.c_str(), line, is_error);
     if (is_error)
@@ -87,7 +89,8 @@ void report_compile_message(Compiler& c, const std::string& text, bool is_error)
 }
 
 void report_file_error(Compiler& c, const char* text, const std::string& path) {
-    const char* lines[2] = {text, path.c_str()};
+    std::string shown_path = name_for_screen(path);
+    const char* lines[2] = {text, shown_path.c_str()};
     show_lines(c, lines, 2);
     collect(c, text, 0, true);
     ++c.error_count;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "winlib/file_select.h"
 #include "quiz/completion.h"
@@ -70,6 +71,17 @@ void run_program(int argc, char** argv) {
     }
     batch_mode = cl.batch;
     set_initial_view(cl.order, cl.view);
+
+    // A terminal that cannot show the screen is refused before anything is written
+    // to it; a batch compile needs no terminal.
+    if (!batch_mode) {
+        std::string refusal = screen_terminal_refusal();
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "%s\n", refusal.c_str());
+            std::fflush(stderr);
+            std::exit(1);
+        }
+    }
 
     if (!batch_mode) {
         std::fprintf(stderr, "%s\n%s\nInitializing... Please Wait\n", title_line(), heading_line());

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "winlib/message.h"
+#include "winlib/platform/cp437.h"
 #include "winlib/screen.h"
 
 namespace {
@@ -120,7 +121,7 @@ void shell_to_dos(const char* program_name) {
     if (result == StartResult::no_memory) {
         show_line("Insufficient Memory for DOS Shell");
     } else if (result == StartResult::not_found) {
-        std::string text = "Unable to locate " + interpreter;
+        std::string text = "Unable to locate " + name_for_screen(interpreter);
         show_line(text.c_str());
     }
 }

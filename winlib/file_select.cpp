@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr int FIELD_WIDTH = 64;
+constexpr int FIELD_WIDTH = 64;      // cells of the directory field
+constexpr int FIELD_BYTES = 4095;    // the directory it takes, scrolled sideways
 constexpr char EMPTY_ENTRY[] = "[ empty ]";
 // An ItemList counts in 16 bits; a directory with more matches lists the first ones.
 constexpr size_t LIST_LIMIT = 32000;
@@ -93,7 +94,7 @@ std::string home_directory() {
 // when only that fits the field.
 std::string field_form(const std::string& directory) {
     std::string shown = shown_form(directory);
-    if (shown.size() <= size_t(FIELD_WIDTH)) return shown;
+    if (shown.size() <= size_t(FIELD_BYTES)) return shown;
     std::string home = home_directory();
     if (!home.empty() && directory.compare(0, home.size(), home) == 0 &&
         (directory.size() == home.size() || directory[home.size()] == '/'))
@@ -302,15 +303,17 @@ bool select_file(std::string& result, const char* pattern, const char* title, in
                                  FIELD_WIDTH, 1, current_colors.interior, current_colors.border);
     if (window == nullptr) return false;
     set_window_title(window, "Enter Directory Path");
-    char field[FIELD_WIDTH + 1] = "";
+    std::vector<char> field(FIELD_BYTES + 1, '\0');
     std::string shown = field_form(selector_directory);
-    std::strncpy(field, shown.c_str(), FIELD_WIDTH);
-    std::string offered = without_trailing_blanks(field);
-    KeyCode key = edit_field(window, 0, 0, field, FIELD_WIDTH, "~~Entering a Path Name", nullptr);
+    std::strncpy(field.data(), shown.c_str(), FIELD_BYTES);
+    std::string offered = without_trailing_blanks(field.data());
+    KeyCode key = edit_field_scrolled(window, 0, 0, field.data(), FIELD_BYTES, FIELD_WIDTH,
+                                      "~~Entering a Path Name", nullptr);
     close_window(window);
     if (key == KC_ESC) return false;
     // An entry left as offered keeps the directory whole, also one longer than the field.
-    if (without_trailing_blanks(field) != offered) selector_directory = path_from_entry(field);
+    if (without_trailing_blanks(field.data()) != offered)
+        selector_directory = path_from_entry(field.data());
 
     std::string directory = stripped_directory(selector_directory);
     // A directory named in another case ("quiz" for Quiz) is the one that exists.

@@ -17,6 +17,7 @@
 #include "winlib/colors.h"
 #include "winlib/console.h"
 #include "winlib/platform/signals.h"
+#include "winlib/terminal_console.h"
 #include "winlib/window.h"
 
 uint16_t screen_columns = 80;
@@ -159,6 +160,14 @@ const ConsoleBackend* console_current() { return active_backend(); }
 
 // ---------------------------------------------------------------- lifecycle
 
+static bool on_terminals() { return isatty(0) && isatty(1); }
+
+std::string screen_terminal_refusal() {
+    const ScreenState& s = st();
+    if (s.backend != nullptr || !on_terminals()) return "";
+    return terminal_refusal(1);
+}
+
 bool init_screen(int rows, int retrace_wait) {
     (void)retrace_wait;  // a terminal has no retrace to wait for
     ScreenState& s = st();
@@ -169,8 +178,11 @@ bool init_screen(int rows, int retrace_wait) {
     break_flag = 0;
     install_break_handlers();
 
+    // A terminal that cannot show the screen (the program refuses it before it comes
+    // here; a batch compile just needs none) leaves the work to the in-memory grid.
     if (s.backend == nullptr)
-        s.backend = (isatty(0) && isatty(1)) ? &terminal_console : &memory_console;
+        s.backend = (on_terminals() && terminal_refusal(1).empty()) ? &terminal_console
+                                                                    : &memory_console;
     if (!s.backend->start()) {
         if (s.backend == &terminal_console) {
             const char* type = std::getenv("TERM");
