@@ -83,7 +83,7 @@ void answer_matrix(RecordText& t, const ScoreRecord& r) {
 
 bool write_record_bytes(int fd, const std::string& bytes, int* error) {
     struct stat before;
-    bool know_size = fstat(fd, &before) == 0;
+    bool know_size = file_ops.fstat(fd, &before) == 0;
     ssize_t n;
     do {
         n = file_ops.write(fd, bytes.data(), bytes.size());
@@ -97,7 +97,7 @@ bool write_record_bytes(int fd, const std::string& bytes, int* error) {
     // end of the file: a record another program appended meanwhile is never touched.
     auto cut_back = [&]() {
         struct stat after;
-        if (know_size && fstat(fd, &after) == 0 && after.st_size == before.st_size + n)
+        if (know_size && file_ops.fstat(fd, &after) == 0 && after.st_size == before.st_size + n)
             file_ops.ftruncate(fd, before.st_size);
     };
     if (size_t(n) != bytes.size()) {

@@ -196,7 +196,7 @@ bool open_database(const char* name_or_null, const char* extension, bool report,
     db.path = absolute_path(found.empty() ? nv_name : found);
     struct stat st;
     db.fd = file_open_read(db.path);
-    if (db.fd < 0 || fstat(db.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (db.fd < 0 || file_ops.fstat(db.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         report_unable(report, db.path);
         close_database();
         last_result = DatabaseOpenResult::cannot_open;

@@ -21,6 +21,7 @@ int sys_open(const char* path, int flags, mode_t mode) { return ::open(path, fla
 constexpr FileOps REAL_OPS = {
     sys_open, ::read, ::write, ::lseek, ::close, ::fsync,
     ::rename, ::unlink, ::mkstemp, ::ftruncate, ::fchmod,
+    ::stat, ::lstat, ::fstat, ::fstatat, ::mkdir, ::opendir, ::readdir, ::closedir,
 };
 
 // Longest name a directory entry may have; the temporary names are kept within it.
@@ -110,21 +111,21 @@ std::string path_last_component(const std::string& path) {
 std::string find_existing_file(const std::string& path) {
     if (path.empty()) return "";
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0) return path;
+    if (file_ops.lstat(path.c_str(), &st) == 0) return path;
     std::string last = path_last_component(path);
     if (last.empty() || last == "." || last == "..") return "";
-    DIR* dir = opendir(path_directory(path).c_str());
+    DIR* dir = file_ops.opendir(path_directory(path).c_str());
     if (!dir) return "";
     std::string best;
     bool found = false;
-    while (const dirent* entry = readdir(dir)) {
+    while (const dirent* entry = file_ops.readdir(dir)) {
         if (!same_ignoring_case(entry->d_name, last)) continue;
         if (!found || std::strcmp(entry->d_name, best.c_str()) < 0) {
             best = entry->d_name;
             found = true;
         }
     }
-    closedir(dir);
+    file_ops.closedir(dir);
     if (!found) return "";
     return directory_prefix(path) + best;
 }
@@ -210,7 +211,7 @@ bool read_whole_file(const std::string& path, std::string& out, int* error) {
         return false;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0) {
+    if (file_ops.fstat(fd, &st) != 0) {
         set_error(error, errno);
         close_keeping_errno(fd);
         return false;
@@ -264,7 +265,7 @@ bool replace_begin(ReplaceFile& file, const std::string& target) {
         return false;
     }
     struct stat st;
-    bool exists = stat(name.c_str(), &st) == 0;
+    bool exists = file_ops.stat(name.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) {
         file.error = errno;
         return false;
@@ -276,7 +277,7 @@ bool replace_begin(ReplaceFile& file, const std::string& target) {
         }
         // Through a link the file it points to is replaced; the link stays.
         struct stat lst;
-        if (lstat(name.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        if (file_ops.lstat(name.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
             char* real = realpath(name.c_str(), nullptr);
             if (!real) {
                 file.error = errno;
@@ -400,7 +401,7 @@ bool append_whole(const std::string& path, const std::string& data, int* error) 
                 // appended meanwhile is never touched.
                 off_t end = file_ops.seek(fd, 0, SEEK_CUR);
                 struct stat st;
-                if (end >= off_t(n) && fstat(fd, &st) == 0 && st.st_size == end &&
+                if (end >= off_t(n) && file_ops.fstat(fd, &st) == 0 && st.st_size == end &&
                     file_ops.ftruncate(fd, end - off_t(n)) == 0)
                     fsync_retrying(fd);
             }
@@ -429,12 +430,12 @@ bool rename_file(const std::string& from, const std::string& to) {
 
 bool file_exists(const std::string& path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return file_ops.stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool is_directory(const std::string& path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return file_ops.stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int make_temp_file(std::string* path) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 struct FileOps {
@@ -19,9 +21,19 @@ struct FileOps {
     int (*mkstemp)(char* path_template);
     int (*ftruncate)(int fd, off_t length);
     int (*fchmod)(int fd, mode_t mode);
+    // The look-ups: file status, making a directory, reading a directory's entries.
+    int (*stat)(const char* path, struct stat* out);
+    int (*lstat)(const char* path, struct stat* out);
+    int (*fstat)(int fd, struct stat* out);
+    int (*fstatat)(int dir_fd, const char* path, struct stat* out, int flags);
+    int (*mkdir)(const char* path, mode_t mode);
+    DIR* (*opendir)(const char* path);
+    struct dirent* (*readdir)(DIR* dir);   // null at the end, or with errno set on failure
+    int (*closedir)(DIR* dir);
 };
 
-// The table in use; reset_file_ops puts the real system calls back.
+// The table in use; reset_file_ops puts the real system calls back. Every system call
+// on an outside file or directory goes through it, so that a test can fail any of them.
 extern FileOps file_ops;
 void reset_file_ops();
 
