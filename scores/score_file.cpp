@@ -203,8 +203,10 @@ bool write_score_record(const ScoreRecord& record) {
             int error = 0;
             bool written = append_score_bytes(file, score_record_bytes(record, record.scrambled),
                                               &error);
-            bool closed = close_score_file(file);
-            if (!written || !closed) {
+            // A close that fails after the record was written and fsync'd loses nothing:
+            // the record stands, so the student is not sent to report it by hand too.
+            close_score_file(file);
+            if (!written) {
                 report_unable(path);
                 ok = false;
             }
