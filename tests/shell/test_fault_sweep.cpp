@@ -97,11 +97,29 @@ protected:
     }
     std::string work(const std::string& name) const { return box.work + "/" + name; }
 
-    // Every sweep must have failed calls of the main kinds and end with a clean run.
+    // Every sweep must end with a clean run that succeeds.
     static void expect_swept(const SweepResult& r, long at_least) {
         EXPECT_TRUE(r.completed) << "the sweep did not reach a run without faults";
         EXPECT_TRUE(r.last_succeeded) << "the unfaulted run failed";
         EXPECT_GE(r.faulted_runs, at_least);
+    }
+    // The two sweeps of an operation: each call of any kind failing alone (at least
+    // at_least of them, some making the operation fail), then a disk that fills up at
+    // each call of the writing kinds and stays full.
+    static void sweep_both_ways(FaultSweep sweep, long at_least) {
+        {
+            SCOPED_TRACE("one call fails");
+            SweepResult r = run_fault_sweep(sweep);
+            expect_swept(r, at_least);
+            EXPECT_GT(r.failed_runs, 0);
+        }
+        SCOPED_TRACE("the disk fills up");
+        sweep.sticky = true;
+        sweep.kinds = FAULT_WRITE | FAULT_FSYNC | FAULT_CLOSE | FAULT_RENAME | FAULT_MKSTEMP |
+                      FAULT_MKDIR;
+        SweepResult r = run_fault_sweep(sweep);
+        expect_swept(r, 2);
+        EXPECT_GT(r.failed_runs, 0);
     }
 };
 
@@ -197,14 +215,7 @@ TEST_F(FaultSweepTest, BatchCompileOverAnOlderDatabase) {
         }
         expect_no_strays(run, box.work, names);
     };
-    SweepResult r = run_fault_sweep(sweep);
-    expect_swept(r, 30);
-    EXPECT_GT(r.failed_runs, 0);
-
-    // A disk that fills up at any point of the compile (every call from then on fails).
-    sweep.sticky = true;
-    sweep.kinds = FAULT_WRITE | FAULT_FSYNC | FAULT_CLOSE | FAULT_RENAME | FAULT_MKSTEMP;
-    expect_swept(run_fault_sweep(sweep), 5);
+    sweep_both_ways(sweep, 30);
 }
 
 // ---------------------------------------------------------------- Save Database
@@ -268,9 +279,7 @@ TEST_F(FaultSweepTest, SaveDatabaseOverAnOlderSavedQuiz) {
         }
         expect_no_strays(run, box.work, names);
     };
-    SweepResult r = run_fault_sweep(sweep);
-    expect_swept(r, 8);
-    EXPECT_GT(r.failed_runs, 0);
+    sweep_both_ways(sweep, 8);
 }
 
 // ---------------------------------------------------------------- the score record
@@ -324,12 +333,7 @@ TEST_F(FaultSweepTest, ScoreRecordAppendedWholeOrNotAtAll) {
                 EXPECT_TRUE(box_shown("Unable to update score file"));
             }
         };
-        SweepResult r = run_fault_sweep(sweep);
-        expect_swept(r, 4);
-        EXPECT_GT(r.failed_runs, 0);
-        sweep.sticky = true;
-        sweep.kinds = FAULT_WRITE | FAULT_FSYNC | FAULT_CLOSE;
-        expect_swept(run_fault_sweep(sweep), 2);
+        sweep_both_ways(sweep, 4);
     }
 }
 
@@ -353,43 +357,58 @@ TEST_F(FaultSweepTest, ConfigurationFileSavedWholeOrLeftAsItWas) {
     set_idle_handler(watch_screen);
 
     constexpr size_t SIZE = 384;
-    const std::string old_bytes(SIZE, 'o');
-    write_bytes(work("NORV.CFG"), old_bytes);
-    uint8_t record[SIZE];
-    std::memset(record, 'd', SIZE);
-    ASSERT_NE(load_config_file("NORV", record, SIZE, 0, nullptr, false), nullptr);
-    ASSERT_EQ(config_file_path(), work("NORV.CFG"));
-    std::memset(record, 'n', SIZE);
     const std::string new_bytes(SIZE, 'n');
-    const std::set<std::string> names = {"NORV.CFG"};
+    // Saved over the file found in the current directory, and made new in the user's
+    // configuration directory, which does not exist yet ("" stands for no file).
+    const std::string user_dir = box.home + "/.config/norv";
+    struct Case {
+        std::string path;
+        std::string old_bytes;
+    };
+    for (const Case& c : {Case{work("NORV.CFG"), std::string(SIZE, 'o')},
+                          Case{user_dir + "/NORV.CFG", ""}}) {
+        SCOPED_TRACE(c.path);
+        const std::string dir = path_directory(c.path);
+        auto put_old = [&] {
+            fs::remove_all(box.home + "/.config");
+            remove_strays(box.work, {});
+            if (!c.old_bytes.empty()) write_bytes(c.path, c.old_bytes);
+        };
+        put_old();
+        uint8_t record[SIZE];
+        std::memset(record, 'd', SIZE);
+        load_config_file("NORV", record, SIZE, 0, nullptr, false);
+        ASSERT_EQ(config_file_path(), c.path);
+        std::memset(record, 'n', SIZE);
 
-    FaultSweep sweep;
-    sweep.prepare = [&] {
-        remove_strays(box.work, names);
-        write_bytes(work("NORV.CFG"), old_bytes);
-        screens_seen.clear();
-    };
-    sweep.operation = [&] { return save_config_file(record, true) == 1; };
-    sweep.check = [&](const FaultRun& run) {
-        SCOPED_TRACE(run.describe());
-        bool told = std::any_of(screens_seen.begin(), screens_seen.end(), [](const std::string& s) {
-            return s.find("Unable to write configuration file") != std::string::npos;
-        });
-        if (run.succeeded) {
-            EXPECT_TRUE(holds(read_bytes(work("NORV.CFG")), new_bytes, "new record"));
-            EXPECT_FALSE(told);
-        } else {
-            EXPECT_TRUE(holds(read_bytes(work("NORV.CFG")), old_bytes, "old record"));
-            EXPECT_TRUE(told) << "the failure was not shown";
-        }
-        expect_no_strays(run, box.work, names);
-    };
-    SweepResult r = run_fault_sweep(sweep);
+        FaultSweep sweep;
+        sweep.prepare = [&] {
+            put_old();
+            screens_seen.clear();
+        };
+        sweep.operation = [&] { return save_config_file(record, true) == 1; };
+        sweep.check = [&](const FaultRun& run) {
+            SCOPED_TRACE(run.describe());
+            bool told = std::any_of(screens_seen.begin(), screens_seen.end(),
+                                    [](const std::string& s) {
+                                        return s.find("Unable to write configuration file") !=
+                                               std::string::npos;
+                                    });
+            if (run.succeeded) {
+                EXPECT_TRUE(holds(read_bytes(c.path), new_bytes, "new record"));
+                EXPECT_FALSE(told);
+            } else {
+                EXPECT_EQ(exists(c.path), !c.old_bytes.empty());
+                EXPECT_TRUE(holds(read_bytes(c.path), c.old_bytes, "old record"));
+                EXPECT_TRUE(told) << "the failure was not shown";
+            }
+            if (exists(dir)) expect_no_strays(run, dir, {"NORV.CFG"});
+        };
+        sweep_both_ways(sweep, 6);
+    }
     set_idle_handler(nullptr);
     shutdown_screen();
     current_colors = colors;
-    expect_swept(r, 6);
-    EXPECT_GT(r.failed_runs, 0);
 }
 
 // ---------------------------------------------------------------- NORV.DAT
@@ -435,10 +454,8 @@ TEST_F(FaultSweepTest, ProgramDataSavedWholeOrLeftAsItWas) {
         }
         expect_no_strays(run, program, names);
     };
-    SweepResult r = run_fault_sweep(sweep);
+    sweep_both_ways(sweep, 6);
     program_block_reset();
-    expect_swept(r, 6);
-    EXPECT_GT(r.failed_runs, 0);
 }
 
 }  // namespace
