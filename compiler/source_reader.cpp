@@ -199,7 +199,7 @@ bool load_definition_source(DefinitionSource& source, const std::string& path, i
         return false;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0) {
+    if (file_ops.fstat(fd, &st) != 0) {
         *error = errno;
         file_close(fd);
         return false;

@@ -61,7 +61,7 @@ void make_parent_directories(const std::string& file) {
     for (size_t pos = 1; pos <= dir.size(); ++pos) {
         if (pos == dir.size() || dir[pos] == '/') {
             std::string part = dir.substr(0, pos);
-            if (!is_directory(part)) mkdir(part.c_str(), 0700);
+            if (!is_directory(part)) file_ops.mkdir(part.c_str(), 0700);
         }
     }
 }
@@ -74,7 +74,7 @@ std::string fallback_path(const std::string& file_name) {
 
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+    return file_ops.stat(a.c_str(), &sa) == 0 && file_ops.stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 

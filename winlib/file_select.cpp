@@ -119,7 +119,7 @@ bool plain_file(DIR* dir, const dirent* entry) {
     if (entry->d_type == DT_REG) return true;
     if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return false;
     struct stat info;
-    return fstatat(dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+    return file_ops.fstatat(dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
 }
 
 char* make_item(const std::string& shown, const std::string& name) {
@@ -186,7 +186,7 @@ ItemList* list_matching_files(const std::string& path_pattern, int* longest, boo
                                                        : path_pattern.substr(0, slash);
     std::string pattern = slash == std::string::npos ? path_pattern : path_pattern.substr(slash + 1);
 
-    DIR* dir = opendir(directory.c_str());
+    DIR* dir = file_ops.opendir(directory.c_str());
     if (dir == nullptr) {
         int error = errno;
         *found = false;
@@ -200,7 +200,7 @@ ItemList* list_matching_files(const std::string& path_pattern, int* longest, boo
     errno = 0;
     int read_error = 0;
     for (;;) {
-        const dirent* entry = readdir(dir);
+        const dirent* entry = file_ops.readdir(dir);
         if (entry == nullptr) {
             read_error = errno;
             break;
@@ -211,7 +211,7 @@ ItemList* list_matching_files(const std::string& path_pattern, int* longest, boo
         if (names.size() >= LIST_LIMIT) break;
         errno = 0;
     }
-    closedir(dir);
+    file_ops.closedir(dir);
 
     if (names.empty()) {
         *found = false;

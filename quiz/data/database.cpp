@@ -176,7 +176,7 @@ bool open_database(const char* name_or_null, const char* extension, bool report,
     db.path = absolute_path(found.empty() ? nv_name : found);
     struct stat st;
     db.fd = file_open_read(db.path);
-    bool opened = db.fd >= 0 && fstat(db.fd, &st) == 0;
+    bool opened = db.fd >= 0 && file_ops.fstat(db.fd, &st) == 0;
     if (!opened || !S_ISREG(st.st_mode)) {
         last_reason = {DatabaseFault::cannot_read, -1,
                        opened ? std::string("not a regular file")
