@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/quiz/quiz_sets.h"
 #include "compiler/compile.h"
 #include "compiler/database_reader.h"
 #include "quiz/data/database.h"
@@ -189,35 +190,11 @@ TEST(Crash, BatchCompileKilledLeavesTheOldDatabaseOrTheNewOne) {
 
 constexpr int SAVED_QUESTIONS = 30000;
 
-struct Sets {
-    QuizSets sets;
-    explicit Sets(int n) {
-        sets.closed_set = bitset_create(n);
-        sets.answered_set = bitset_create(n);
-        sets.correct_set = bitset_create(n);
-    }
-    ~Sets() {
-        bitset_destroy(sets.closed_set);
-        bitset_destroy(sets.answered_set);
-        bitset_destroy(sets.correct_set);
-    }
-};
-
-SavedQuiz head_with(uint32_t points) {
-    SavedQuiz h;
-    h.start = 0x11223344;
-    std::strcpy(h.student, "Ann Smith");
-    h.order = 1;
-    h.view = 1;
-    h.current = 1;
-    h.total_weight = SAVED_QUESTIONS;
-    h.points = points;
-    return h;
-}
+SavedQuiz head_with(uint32_t points) { return saved_head(SAVED_QUESTIONS, points); }
 
 // The state of the quiz when it is saved: every question answered, the first `answered`
 // of them with a long answer.
-void answer_questions(Sets& s, int answered) {
+void answer_questions(OwnedQuizSets& s, int answered) {
     for (int q = 0; q < answered; ++q) {
         bitset_set(s.sets.answered_set, q, 1);
         if (q % 2 == 0) bitset_set(s.sets.correct_set, q, 1);
@@ -241,7 +218,7 @@ pid_t start_save(const Scratch& s, int ready_fd) {
     if (pid != 0) return pid;
     setenv("TMPDIR", s.work.c_str(), 1);   // the question store's file is cleared with the rest
     if (!open_quiz(s)) _exit(110);
-    Sets sets(question_count());
+    OwnedQuizSets sets(question_count());
     answer_questions(sets, SAVED_QUESTIONS);
     char byte = 'r';
     if (write(ready_fd, &byte, 1) != 1) _exit(111);
@@ -278,7 +255,7 @@ TEST(Crash, SaveDatabaseKilledLeavesTheOldSavedQuizOrTheNewOne) {
     ASSERT_TRUE(open_quiz(s));
     std::string old_bytes, new_bytes;
     {
-        Sets sets(question_count());
+        OwnedQuizSets sets(question_count());
         answer_questions(sets, 10);
         old_bytes = build_saved_quiz(head_with(1), sets.sets);
         answer_questions(sets, SAVED_QUESTIONS);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/quiz/quiz_sets.h"
 #include "compiler/compile.h"
 #include "compiler/database_reader.h"
 #include "quiz/data/database.h"
@@ -220,37 +221,13 @@ TEST_F(FaultSweepTest, BatchCompileOverAnOlderDatabase) {
 
 // ---------------------------------------------------------------- Save Database
 
-struct Sets {
-    QuizSets sets;
-    explicit Sets(int n) {
-        sets.closed_set = bitset_create(n);
-        sets.answered_set = bitset_create(n);
-        sets.correct_set = bitset_create(n);
-    }
-    ~Sets() {
-        bitset_destroy(sets.closed_set);
-        bitset_destroy(sets.answered_set);
-        bitset_destroy(sets.correct_set);
-    }
-};
-
-SavedQuiz head_with(uint32_t points) {
-    SavedQuiz h;
-    h.start = 0x11223344;
-    std::strcpy(h.student, "Ann Smith");
-    h.order = 1;
-    h.view = 1;
-    h.current = 1;
-    h.total_weight = 12;
-    h.points = points;
-    return h;
-}
+SavedQuiz head_with(uint32_t points) { return saved_head(12, points); }
 
 TEST_F(FaultSweepTest, SaveDatabaseOverAnOlderSavedQuiz) {
     write_bytes(work("quiz.def"), definition("saved", 12));
     ASSERT_TRUE(batch_compile(work("quiz.def"), nullptr, nullptr));
     ASSERT_TRUE(open_database(work("quiz").c_str(), ".NV", true, nullptr));
-    Sets s(12);
+    OwnedQuizSets s(12);
     ASSERT_TRUE(save_quiz(head_with(1), s.sets));
     const std::string old_bytes = read_bytes(work("quiz.SAV"));
 
