@@ -1,0 +1,43 @@
+#include "winlib/platform/text_writer.h"
+
+#include "winlib/platform/cp437.h"
+
+namespace {
+
+constexpr size_t BLOCK = size_t(64) << 10;
+
+void maybe_flush(TextWriter& w) {
+    if (w.file != nullptr && w.text.size() >= BLOCK) text_flush(w);
+}
+
+}  // namespace
+
+void text_put(TextWriter& w, std::string_view cp437) {
+    for (char c : cp437) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if (b == '\n') {
+            w.text += "\r\n";
+        } else if (b < 0x80) {
+            w.text.push_back(c);
+        } else {
+            append_utf8(w.text, cp437_text_char(b));
+        }
+    }
+    maybe_flush(w);
+}
+
+void text_put_utf8(TextWriter& w, std::string_view utf8) {
+    for (char c : utf8) {
+        if (c == '\n') w.text.push_back('\r');
+        w.text.push_back(c);
+    }
+    maybe_flush(w);
+}
+
+bool text_flush(TextWriter& w) {
+    if (w.file == nullptr) return true;
+    bool ok = true;
+    if (!w.text.empty()) ok = replace_write(*w.file, w.text.data(), w.text.size());
+    w.text.clear();
+    return ok && w.file->error == 0;
+}
