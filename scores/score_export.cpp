@@ -15,8 +15,7 @@ namespace {
 
 constexpr int LINES_PER_REFRESH = 25;
 constexpr int QUESTIONS_PER_REFRESH = 10;
-constexpr size_t ANSWER_MAX = 40;                 // an answer cell's text
-constexpr size_t ANSWER_CELL_SIZE = 1 + ANSWER_MAX + 1;
+constexpr size_t ANSWER_MAX = 40;                 // the longest answer a cell keeps
 constexpr size_t CELL_BLOCK_BYTES = size_t(1) << 20;
 constexpr size_t IO_BLOCK = size_t(64) << 10;
 const char* const TITLE = "Exporting";
@@ -73,6 +72,19 @@ bool fail(Export& e, const char* text) {
     return false;
 }
 
+void append_quoted(std::string& out, std::string_view text) {
+    out.push_back('"');
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t quote = text.find('"', at);
+        if (quote == std::string_view::npos) quote = text.size();
+        out.append(text.data() + at, quote - at);
+        if (quote < text.size()) out += "\"\"";
+        at = quote + 1;
+    }
+    out.push_back('"');
+}
+
 void append_number(std::string& out, long value) {
     char buffer[24];
     auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -93,7 +105,7 @@ void append_score(std::string& out, const std::string& score) {
     if (number)
         out += score;
     else
-        out += csv_quoted(score);
+        append_quoted(out, score);
 }
 
 // ------------------------------------------------------------------ the work file
@@ -155,13 +167,7 @@ const unsigned char* stream_next(RecordStream& s) {
 
 std::string csv_quoted(std::string_view text) {
     std::string out;
-    out.reserve(text.size() + 2);
-    out.push_back('"');
-    for (char c : text) {
-        if (c == '"') out.push_back('"');
-        out.push_back(c);
-    }
-    out.push_back('"');
+    append_quoted(out, text);
     return out;
 }
 
@@ -256,7 +262,8 @@ struct Matrix {
     uint64_t records = 0;        // N
     unsigned questions = 0;      // M
     bool answers = false;        // the records carry entered answers
-    size_t cell_size = 1;
+    size_t answer_max = DEFAULT_COLUMN_WIDTH - 1;   // the widest column's answers
+    size_t cell_size = 1;        // a code, then answer_max + 1 bytes of text with answers
     uint64_t block_records = 1;  // B: records per block of cells
     uint64_t cells_base = 0;     // where the blocks start in the work file
 };
@@ -275,8 +282,14 @@ bool pass_records(Export& e, int work, Matrix& m) {
     std::string pending;
     unsigned char bytes[WORK_RECORD_SIZE];
     ExportRecord record;
+    auto widen = [&](int width) {
+        if (width > 1) m.answer_max = std::max(m.answer_max, std::min(ANSWER_MAX, size_t(width - 1)));
+    };
     while (next_line(e)) {
-        if (!line_has_label(e.in.line, LABEL_STUDENT)) continue;
+        if (!line_has_label(e.in.line, LABEL_STUDENT)) {
+            widen(answer_heading_width(e.in.line));
+            continue;
+        }
         parse_score_record(e.in, record);
         work_record_bytes(record, bytes);
         pending.append(reinterpret_cast<const char*>(bytes), WORK_RECORD_SIZE);
@@ -290,7 +303,9 @@ bool pass_records(Export& e, int work, Matrix& m) {
         if (m.answers) continue;
         // Whether the export carries answers: the line after the first table row.
         int width = 0;
-        if (find_answer_table(e.in, &width) != TableSearch::found) continue;
+        TableSearch found = find_answer_table(e.in, &width);
+        widen(width);
+        if (found != TableSearch::found) continue;
         next_line(e);   // the row
         if (!next_line(e)) {
             report_premature(e);
@@ -329,7 +344,7 @@ bool pass_tables(Export& e, int work, Matrix& m) {
     m.block_records = std::max<uint64_t>(1, std::min<uint64_t>(m.records, CELL_BLOCK_BYTES / per_record));
     std::vector<char> cells(size_t(m.block_records) * per_record, 0);
     const size_t stride = size_t(m.block_records) * m.cell_size;
-    int width = 6;
+    int width = DEFAULT_COLUMN_WIDTH;
     uint64_t record = 0;
     bool any = false;
     auto cell_at = [&](unsigned q, uint64_t r) { return cells.data() + q * stride + r * m.cell_size; };
@@ -377,8 +392,8 @@ bool pass_tables(Export& e, int work, Matrix& m) {
                 if (q >= long(m.questions)) continue;
                 std::string text = cell_text(e.in.line, ENTERED_LABEL_LENGTH, width, k);
                 char* cell = cell_at(unsigned(q), r) + 1;
-                std::memset(cell, 0, ANSWER_MAX + 1);
-                std::memcpy(cell, text.data(), std::min(text.size(), ANSWER_MAX));
+                std::memset(cell, 0, m.answer_max + 1);
+                std::memcpy(cell, text.data(), std::min(text.size(), m.answer_max));
             }
         }
     }
@@ -396,33 +411,41 @@ void flush_piece(TextWriter& out, std::string& piece, bool force) {
     }
 }
 
-// One of the ten field rows.
-void field_value(std::string& out, int field, const ExportRecord& r) {
+std::string_view text_at(const unsigned char* b, size_t offset, size_t size) {
+    const char* p = reinterpret_cast<const char*>(b + offset);
+    return std::string_view(p, strnlen(p, size - 1));
+}
+
+// One of the ten field rows, from a work record's bytes.
+void field_value(std::string& out, int field, const unsigned char* b) {
     switch (field) {
-    case 0: out += csv_quoted(r.student); break;
-    case 1: out += csv_quoted(r.database); break;
-    case 2: append_score(out, r.score); break;
-    case 3: out += csv_quoted(r.grade); break;
+    case 0: append_quoted(out, text_at(b, 61, 41)); break;
+    case 1: append_quoted(out, text_at(b, 0, 61)); break;
+    case 2: append_score(out, std::string(text_at(b, 102, 9))); break;
+    case 3: append_quoted(out, text_at(b, 111, 7)); break;
     case 4:
         out += '"';
-        append_two_digits(out, r.month);
+        append_two_digits(out, get16(b + 143));
         out += '/';
-        append_two_digits(out, r.day);
+        append_two_digits(out, get16(b + 145));
         out += '/';
-        append_two_digits(out, unsigned(r.year % 100));
+        append_two_digits(out, unsigned(get16(b + 147) % 100));
         out += '"';
         break;
     case 5:
         out += '"';
-        append_two_digits(out, r.hour);
+        append_two_digits(out, get16(b + 149));
         out += ':';
-        append_two_digits(out, r.minute);
+        append_two_digits(out, get16(b + 151));
         out += '"';
         break;
-    case 6: out += csv_quoted(r.termination); break;
-    case 7: append_number(out, r.presented); break;
-    case 8: append_number(out, long(r.elapsed)); break;
-    default: out += csv_quoted(r.administrator); break;
+    case 6: append_quoted(out, text_at(b, 118, 21)); break;
+    case 7: append_number(out, get16(b + 155)); break;
+    case 8:
+        append_number(out, long(uint32_t(b[139]) | uint32_t(b[140]) << 8 | uint32_t(b[141]) << 16 |
+                                uint32_t(b[142]) << 24));
+        break;
+    default: append_quoted(out, text_at(b, 157, 41)); break;
     }
 }
 
@@ -433,15 +456,13 @@ bool pass_rows(Export& e, int work, const Matrix& m) {
     RecordStream stream;
     stream.fd = work;
     stream.count = m.records;
-    ExportRecord record;
     for (int field = 0; field < 10; ++field) {
         if (!stream_start(stream)) return fail(e, "Seek error on temporary file");
         for (uint64_t i = 0; i < m.records; ++i) {
             const unsigned char* bytes = stream_next(stream);
             if (bytes == nullptr) return fail(e, "Read error on temporary file");
-            work_record_parse(bytes, record);
             if (i != 0) piece += ',';
-            field_value(piece, field, record);
+            field_value(piece, field, bytes);
             flush_piece(e.out, piece, false);
         }
         piece += '\n';
@@ -465,8 +486,7 @@ bool pass_rows(Export& e, int work, const Matrix& m) {
                     if (row == 0) {
                         append_number(piece, static_cast<unsigned char>(cell[0]));
                     } else {
-                        size_t n = strnlen(cell + 1, ANSWER_MAX);
-                        piece += csv_quoted(std::string_view(cell + 1, n));
+                        append_quoted(piece, std::string_view(cell + 1, strnlen(cell + 1, m.answer_max)));
                     }
                 }
                 flush_piece(e.out, piece, false);
@@ -486,7 +506,7 @@ bool write_score_matrix(ScoreReader& in, TextWriter& out, int work, const Export
     Matrix m;
     if (!pass_records(e, work, m)) return false;
     if (m.records == 0) return true;
-    m.cell_size = m.answers ? ANSWER_CELL_SIZE : 1;
+    m.cell_size = m.answers ? 1 + m.answer_max + 1 : 1;
     m.cells_base = m.records * WORK_RECORD_SIZE;
     if (m.questions > 0 && !pass_tables(e, work, m)) return false;
     return pass_rows(e, work, m);

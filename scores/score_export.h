@@ -18,10 +18,11 @@
 // Quoted values: inside the quotes a double quote is doubled.
 //
 // The full export transposes through a work file (a temporary file, removed on every
-// way out): pass 1 writes one 198-byte work record per score record (below), pass 2
-// reads the answer tables into blocks of at most about a megabyte of cells, each block
-// written question by question, pass 3 reads them back row by row. Memory stays the
-// same however many records the file holds.
+// way out): pass 1 writes one 198-byte work record per score record (below) and finds
+// the widest answer column, pass 2 reads the answer tables into blocks of at most about
+// a megabyte of cells (a code byte, and with answers the answer in the widest column's
+// size), each block written question by question, pass 3 reads them back row by row.
+// Memory stays the same however many records the file holds.
 //
 // Work record (little-endian, texts NUL-padded, each at most its size minus one):
 //   0 database 61 | 61 student 41 | 102 score 9 | 111 grade 7 | 118 termination 21 |

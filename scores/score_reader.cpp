@@ -64,10 +64,19 @@ bool refill(ScoreReader& r) {
 }
 
 bool all_ascii(const std::string& s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    const char* p = s.data();
+    size_t n = s.size(), i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
     return true;
 }
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 
 // The decimal number at the start of text (after blanks and a sign), as the run time's
 // string-to-integer conversion reads it; values beyond 32 bits are cut.
@@ -163,7 +172,8 @@ bool score_read_line(ScoreReader& r) {
         }
     }
     if (!any) return false;
-    if (r.raw.find('\r') != std::string::npos) {
+    if (!r.raw.empty() && r.raw.back() == '\r') r.raw.pop_back();
+    if (std::memchr(r.raw.data(), '\r', r.raw.size()) != nullptr) {
         size_t out = 0;
         for (char c : r.raw)
             if (c != '\r') r.raw[out++] = c;
@@ -183,6 +193,7 @@ void score_push_back(ScoreReader& r) {
 }
 
 bool line_has_label(std::string_view line, const char* label) {
+    if (line.empty() || lower(line[0]) != lower(label[0])) return false;
     size_t n = std::strlen(label);
     return line.size() >= n && strncasecmp(line.data(), label, n) == 0;
 }
@@ -284,11 +295,8 @@ void parse_score_record(ScoreReader& r, ExportRecord& record) {
 
 // ------------------------------------------------------------------ the answer table
 
-namespace {
-
-// The width from an "Answers:" heading whose numbers read 1 to 8: the distance from the
-// "1" to the "2"; 0 when the line is no such heading.
-int heading_width(std::string_view line) {
+int answer_heading_width(std::string_view line) {
+    if (!line_has_label(line, LABEL_ANSWERS)) return 0;
     size_t i = std::strlen(LABEL_ANSWERS);
     size_t position_of_1 = 0, position_of_2 = 0;
     for (int expected = 1; expected <= 8; ++expected) {
@@ -304,6 +312,8 @@ int heading_width(std::string_view line) {
     size_t width = position_of_2 - position_of_1;
     return width >= 2 && width <= 4096 ? int(width) : 0;
 }
+
+namespace {
 
 size_t digits_at(std::string_view line, size_t i) {
     size_t start = i;
@@ -334,10 +344,8 @@ TableSearch find_answer_table(ScoreReader& r, int* width) {
             score_push_back(r);
             return TableSearch::not_found;
         }
-        if (line_has_label(line, LABEL_ANSWERS)) {
-            int w = heading_width(line);
-            if (w != 0 && width != nullptr) *width = w;
-        }
+        int w = answer_heading_width(line);
+        if (w != 0 && width != nullptr) *width = w;
     }
     return TableSearch::end_of_input;
 }

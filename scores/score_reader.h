@@ -114,6 +114,9 @@ enum class TableSearch { found, not_found, end_of_input };
 // none. A "Student Name:" line before any row gives not_found (the line is pushed
 // back); the end of the input gives end_of_input.
 TableSearch find_answer_table(ScoreReader& reader, int* width);
+// The column width an "Answers:" heading gives; 0 for any other line.
+int answer_heading_width(std::string_view line);
+constexpr int DEFAULT_COLUMN_WIDTH = 6;   // before any heading: export length 5
 
 // A table row "0001-0010 " (at least four digits, '-', at least four digits, then a
 // blank or the end of the line): the first question (zero-based) and the length of the

@@ -161,7 +161,9 @@ TEST_F(ExportTest, DifferentQuestionCountsGiveCodeZeroBeyondARecordsQuestions) {
                   (std::vector<std::string>{q < 3 ? std::to_string(sample_code(q)) : "0",
                                             std::to_string(sample_code(q))}))
             << "question " << q + 1;
-        if (q >= 3) EXPECT_EQ(answer_row(rows, q)[0], "");
+        if (q >= 3) {
+            EXPECT_EQ(answer_row(rows, q)[0], "");
+        }
     }
 }
 

@@ -13,12 +13,19 @@ void maybe_flush(TextWriter& w) {
 }  // namespace
 
 void text_put(TextWriter& w, std::string_view cp437) {
-    for (char c : cp437) {
-        unsigned char b = static_cast<unsigned char>(c);
+    size_t i = 0;
+    while (i < cp437.size()) {
+        // A run of plain characters goes in whole.
+        size_t run = i;
+        while (run < cp437.size() && static_cast<unsigned char>(cp437[run]) < 0x80 &&
+               cp437[run] != '\n')
+            ++run;
+        w.text.append(cp437.data() + i, run - i);
+        i = run;
+        if (i == cp437.size()) break;
+        unsigned char b = static_cast<unsigned char>(cp437[i++]);
         if (b == '\n') {
             w.text += "\r\n";
-        } else if (b < 0x80) {
-            w.text.push_back(c);
         } else {
             append_utf8(w.text, cp437_text_char(b));
         }
