@@ -10,6 +10,7 @@
 #include "shell/names.h"
 #include "shell/password.h"
 #include "shell/program.h"
+#include "shell/utility_commands.h"
 #include "winlib/dos_shell.h"
 #include "winlib/message.h"
 
@@ -78,6 +79,18 @@ void dispatch_command(int id) {
     case CMD_COMPILE_QUIZ:
         if (check_password()) run_compile_command();
         break;
+    case CMD_LIST_COMPILED_QUIZ:
+        if (check_password()) run_listing_command();
+        break;
+    case CMD_DECODE_SCORE_FILE:
+        if (check_password()) run_decode_command();
+        break;
+    case CMD_EXPORT_SCORE_SUMMARY:
+        if (check_password()) run_export_summary_command();
+        break;
+    case CMD_EXPORT_SCORE_FILE:
+        if (check_password()) run_export_file_command();
+        break;
     case CMD_SET_MENU_SELECTOR:
         // The selector itself is chosen by the settings command; the status line shows
         // the new one at once.
@@ -87,8 +100,8 @@ void dispatch_command(int id) {
         set_password();
         break;
     default:
-        // Edit Quiz, List Compiled Quiz, Decode Score File, the two exports, Set Screen
-        // Colors and Define Editor join the program with their commands.
+        // Edit Quiz, Set Screen Colors and Define Editor join the program with their
+        // commands.
         break;
     }
 }
