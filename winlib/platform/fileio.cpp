@@ -11,16 +11,28 @@
 #include <sys/stat.h>
 
 #include "winlib/platform/cp437.h"
+#include "winlib/platform/critical_hook.h"
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-int sys_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int raw_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+// Opens, reads, writes and temporary files pass the faults a person can put right to
+// the critical-error hook, which may have them repeated.
+int sys_open(const char* path, int flags, mode_t mode) {
+    return critical_open(raw_open, path, flags, mode);
+}
+ssize_t sys_read(int fd, void* buffer, size_t size) { return critical_read(::read, fd, buffer, size); }
+ssize_t sys_write(int fd, const void* buffer, size_t size) {
+    return critical_write(::write, fd, buffer, size);
+}
+int sys_mkstemp(char* path_template) { return critical_mkstemp(::mkstemp, path_template); }
 
 constexpr FileOps REAL_OPS = {
-    sys_open, ::read, ::write, ::lseek, ::close, ::fsync,
-    ::rename, ::unlink, ::mkstemp, ::ftruncate, ::fchmod,
+    sys_open, sys_read, sys_write, ::lseek, ::close, ::fsync,
+    ::rename, ::unlink, sys_mkstemp, ::ftruncate, ::fchmod,
 };
 
 // Longest name a directory entry may have; the temporary names are kept within it.
