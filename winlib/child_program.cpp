@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -24,10 +25,28 @@ void reset_child_signals() {
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// True while the child is stopped: when the whole process group was stopped and
+// continued, the child may be running again by the time its stop is reported.
+bool still_stopped(pid_t pid) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/%d/stat", int(pid));
+    FILE* f = std::fopen(name, "re");
+    if (f == nullptr) return true;
+    char line[512];
+    bool stopped = true;
+    if (std::fgets(line, sizeof line, f) != nullptr) {
+        const char* end = std::strrchr(line, ')');   // the state follows the name
+        if (end != nullptr && end[1] == ' ') stopped = end[2] == 'T';
+    }
+    std::fclose(f);
+    return stopped;
+}
+
 // The child stopped: stop as well (the shell that started the program then has the
 // terminal), and when continued, continue the child. In a process group without a
 // job-control shell the stop does not happen and the child goes on at once.
 void stop_with_child(pid_t pid) {
+    if (!still_stopped(pid)) return;
     struct sigaction deflt = {}, old = {};
     deflt.sa_handler = SIG_DFL;
     sigemptyset(&deflt.sa_mask);
