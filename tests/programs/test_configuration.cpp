@@ -456,3 +456,36 @@ TEST(Configuration, CriticalErrorDialogOnAFullDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+// A batch compile has nobody to answer the dialog: on a full disk it fails at once.
+TEST(Configuration, BatchCompileOnAFullDiskFailsWithoutTheDialog) {
+    TMUX_REQUIRE();
+    TmuxRun run;
+    ASSERT_TRUE(tmux_prepare(run));
+    SmallDisk disk;
+    disk.dir = tmux_path(run, "full");
+    fs::create_directories(disk.dir);
+    if (mount("tmpfs", disk.dir.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    disk.mounted = true;
+    fs::copy_file(std::string(NORV_SOURCE_DIR) + "/package/DEMO1.DEF", disk.dir + "/quiz.def");
+    TmuxOptions options;
+    options.program = tmux_norv_path();
+    options.args = {"-}" + disk.dir + "/quiz.def"};
+    options.shell_first = true;
+    // With room it compiles; with the disk full it fails at once.
+    ASSERT_TRUE(tmux_start(run, options));
+    ASSERT_TRUE(tmux_wait_exit(run));
+    EXPECT_EQ(run.exit_status, 0);
+    ASSERT_TRUE(fs::exists(disk.dir + "/quiz.NV"));
+    fs::remove(disk.dir + "/quiz.NV");
+    ASSERT_TRUE(fill(disk.dir + "/filler"));
+    ASSERT_TRUE(tmux_shell_launch(run));
+    ASSERT_TRUE(tmux_wait_exit(run));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_FALSE(fs::exists(disk.dir + "/quiz.NV"));
+}
+
+}  // namespace
