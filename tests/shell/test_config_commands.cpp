@@ -274,6 +274,19 @@ TEST_F(EditQuiz, FailuresAreReportedAndDefineEditorOffered) {
         << screen_text(waits.screens[0]);
     EXPECT_TRUE(screen_started());
 
+    // The system cannot start it for lack of room (an environment string beyond what
+    // exec takes): the memory message.
+    set_command("EDIT %name%");
+    {
+        EnvGuard huge("NORV_TEST_HUGE", std::string(200 * 1024, 'h').c_str());
+        steps({{KC_ENTER}});
+        edit_quiz(quiz.c_str());
+    }
+    ASSERT_EQ(waits.screens.size(), 1u);
+    EXPECT_NE(screen_text(waits.screens[0]).find("Insufficient Memory To Spawn Editor"), std::string::npos)
+        << screen_text(waits.screens[0]);
+    EXPECT_FALSE(exists(log));
+
     // 17 words: the message, then Define Editor; Esc there runs nothing.
     set_command("EDIT 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 %name%");
     steps({{KC_ENTER}, {KC_ESC}});
