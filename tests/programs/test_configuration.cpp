@@ -381,7 +381,8 @@ bool fill(const std::string& file) {
             break;
         }
     }
-    for (int i = 0; !full || i < 1; ++i) {
+    // Whatever a block did not fit into, byte by byte.
+    for (int i = 0; full && i < 4096; ++i) {
         if (::write(fd, block, 1) < 0) break;
     }
     ::close(fd);
