@@ -24,6 +24,7 @@
 #include "shell/settings.h"
 #include "winlib/colors.h"
 #include "winlib/config_prompt.h"
+#include "winlib/critical_error.h"
 #include "winlib/help_key.h"
 #include "winlib/menu.h"
 #include "winlib/message.h"
@@ -96,6 +97,8 @@ void run_program(int argc, char** argv) {
         std::exit(1);
     }
     break_flag = 0;
+    // A batch compile runs unattended: a full disk fails it at once.
+    if (batch_mode) allow_critical_error_dialog(false);
 
     clear_screen(current_colors.interior);
     hide_cursor();

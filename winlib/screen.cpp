@@ -16,6 +16,7 @@
 
 #include "winlib/colors.h"
 #include "winlib/console.h"
+#include "winlib/critical_error.h"
 #include "winlib/platform/signals.h"
 #include "winlib/terminal_console.h"
 #include "winlib/window.h"
@@ -212,6 +213,10 @@ bool init_screen(int rows, int retrace_wait) {
     s.dirty = true;
     s.dirty_since_ms = coarse_now_ms();
 
+    // The Retry/Cancel dialog answers the file layer's faults while someone can see it.
+    load_error_texts();
+    if (s.backend == &terminal_console) register_critical_error_handler();
+
     if (!s.exit_registered) {
         std::atexit(shutdown_screen);
         s.exit_registered = true;
@@ -225,6 +230,8 @@ void shutdown_screen() {
     // Stopped first, so that putting the startup screen back presents nothing:
     // the terminal shows its own screen again when the backend stops.
     s.started = false;
+    unregister_critical_error_handler();
+    free_error_texts();
     SavedArea* startup = s.startup;
     s.startup = nullptr;
     restore_screen_area(startup);

@@ -12,6 +12,7 @@
 #include <sys/vfs.h>
 
 #include "winlib/platform/cp437.h"
+#include "winlib/platform/critical_hook.h"
 #include "winlib/platform/keys.h"
 #include "winlib/platform/signals.h"
 #include "winlib/platform/temp_files.h"
@@ -23,13 +24,24 @@
 
 namespace {
 
-int sys_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int raw_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+// Opens, reads, writes and temporary files pass the faults a person can put right to
+// the critical-error hook, which may have them repeated.
+int sys_open(const char* path, int flags, mode_t mode) {
+    return critical_open(raw_open, path, flags, mode);
+}
+ssize_t sys_read(int fd, void* buffer, size_t size) { return critical_read(::read, fd, buffer, size); }
+ssize_t sys_write(int fd, const void* buffer, size_t size) {
+    return critical_write(::write, fd, buffer, size);
+}
+int sys_mkstemp(char* path_template) { return critical_mkstemp(::mkstemp, path_template); }
 
 int sys_lock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 
 constexpr FileOps REAL_OPS = {
-    sys_open, ::read, ::write, ::lseek, ::close, ::fsync,
-    ::rename, ::unlink, ::mkstemp, ::ftruncate, ::fchmod, sys_lock, ::statfs,
+    sys_open, sys_read, sys_write, ::lseek, ::close, ::fsync,
+    ::rename, ::unlink, sys_mkstemp, ::ftruncate, ::fchmod, sys_lock, ::statfs,
     ::stat, ::lstat, ::fstat, ::fstatat, ::mkdir, ::opendir, ::readdir, ::closedir,
 };
 
