@@ -30,7 +30,6 @@ namespace {
 constexpr int DEFAULT_ROWS = 25;
 constexpr int MAX_ROWS = 200;
 constexpr int IDLE_WAIT_MS = 250;        // the idle handler runs about four times a second
-constexpr long long PRESENT_GAP_MS = 33; // while busy: about 30 presents a second
 constexpr uint16_t BLANK_CELL = 0x0720;
 
 struct CursorState {
@@ -72,6 +71,8 @@ long long coarse_now_ms() {
     return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
+ScreenNowMs now_source = coarse_now_ms;  // the present throttle's clock
+
 const ConsoleBackend* active_backend() {
     ScreenState& s = st();
     return s.backend != nullptr ? s.backend : &memory_console;
@@ -87,7 +88,7 @@ bool in_grid(int row, int column) {
 // work that is the last drawing, whole, not the first piece of the next one.
 void touched() {
     ScreenState& s = st();
-    long long now = coarse_now_ms();
+    long long now = now_source();
     if (s.dirty) {
         if (!s.started || now - s.dirty_since_ms < PRESENT_GAP_MS) return;
         present_screen();
@@ -132,7 +133,7 @@ bool poll_key(int timeout_ms) {
     if (s.pending_key >= 0) return true;
     if (timeout_ms != 0) {
         present_screen();
-    } else if (s.dirty && s.started && coarse_now_ms() - s.dirty_since_ms >= PRESENT_GAP_MS) {
+    } else if (s.dirty && s.started && now_source() - s.dirty_since_ms >= PRESENT_GAP_MS) {
         present_screen();
     }
     int key = active_backend()->next_key(timeout_ms);
@@ -377,6 +378,8 @@ void present_screen() {
     image.insert_shape = s.insert_shape;
     s.backend->present(image);
 }
+
+void set_screen_clock_source(ScreenNowMs now) { now_source = now != nullptr ? now : coarse_now_ms; }
 
 void sound_bell() {
     ScreenState& s = st();

@@ -85,6 +85,13 @@ constexpr int MESSAGE_BOX_RESERVE_BYTES = 8000;
 // and at most about 30 times a second while the program is busy).
 void present_screen();
 
+// The clock of the present throttle: milliseconds on a steady clock. Null puts the
+// system's clock back; tests replace it to step the throttle through exact times.
+// The gap between two presents while busy is PRESENT_GAP_MS.
+using ScreenNowMs = long long (*)();
+void set_screen_clock_source(ScreenNowMs now);
+constexpr long long PRESENT_GAP_MS = 33;  // about 30 presents a second
+
 // Sounds the bell.
 void sound_bell();
 
