@@ -534,6 +534,24 @@ int open_input(const std::string& input, ScoreReader& reader) {
     return fd;
 }
 
+// The export of an open input into out (not yet flushed); false after the message.
+bool export_open_input(const std::string& input, ScoreReader& reader, TextWriter& out,
+                       const ExportProgress* progress, bool full) {
+    if (!full) {
+        bool ok = write_score_summary(reader, out, progress);
+        if (!ok) quiz_message({"Read error on score file", input.c_str()});
+        return ok;
+    }
+    int work = make_temp_file(nullptr);
+    if (work < 0) {
+        quiz_message({"Unable to create temporary file for matrix conversion"});
+        return false;
+    }
+    bool ok = write_score_matrix(reader, out, work, progress);
+    file_close(work);
+    return ok;
+}
+
 bool run_export(const std::string& input, std::string* output_path, const ExportProgress* progress,
                 bool full) {
     std::string output = replace_extension(input, fixed_text(17));   // .PRN
@@ -549,21 +567,7 @@ bool run_export(const std::string& input, std::string* output_path, const Export
     }
     TextWriter out;
     out.file = &file;
-    bool ok;
-    if (full) {
-        int work = make_temp_file(nullptr);
-        if (work < 0) {
-            file_close(fd);
-            replace_abort(file);
-            quiz_message({"Unable to create temporary file for matrix conversion"});
-            return false;
-        }
-        ok = write_score_matrix(reader, out, work, progress);
-        file_close(work);
-    } else {
-        ok = write_score_summary(reader, out, progress);
-        if (!ok) quiz_message({"Read error on score file", input.c_str()});
-    }
+    bool ok = export_open_input(input, reader, out, progress, full);
     file_close(fd);
     if (!ok) {
         replace_abort(file);
@@ -587,4 +591,18 @@ bool export_score_summary(const std::string& input, std::string* output_path,
 bool export_score_file(const std::string& input, std::string* output_path,
                        const ExportProgress* progress) {
     return run_export(input, output_path, progress, true);
+}
+
+bool export_score_into(const std::string& input, TextWriter& out, bool full,
+                       const ExportProgress* progress) {
+    ScoreReader reader;
+    int fd = open_input(input, reader);
+    if (fd < 0) return false;
+    bool ok = export_open_input(input, reader, out, progress, full);
+    file_close(fd);
+    if (ok && !text_flush(out)) {
+        quiz_message({"Write error on export file"});
+        ok = false;
+    }
+    return ok;
 }

@@ -55,6 +55,12 @@ bool export_score_summary(const std::string& input, std::string* output_path,
 bool export_score_file(const std::string& input, std::string* output_path,
                        const ExportProgress* progress);
 
+// The export of the score file input into a writer of the caller's (a file it chose,
+// or the standard output): the same lines and messages as the commands; the writer is
+// flushed but not committed. False when the export had to end.
+bool export_score_into(const std::string& input, TextWriter& out, bool full,
+                       const ExportProgress* progress);
+
 // The same over a reader and a writer (tests, fuzzing, tools). work_fd: an empty file
 // open for reading and writing. False when the export had to end.
 bool write_score_summary(ScoreReader& input, TextWriter& out, const ExportProgress* progress);
