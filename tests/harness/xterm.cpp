@@ -132,6 +132,60 @@ void end_child(pid_t* pid) {
     *pid = -1;
 }
 
+// A process as /proc shows it: its parent and its start time (which tells it from a
+// later process of the same number).
+struct ProcessEntry {
+    pid_t pid;
+    pid_t parent;
+    unsigned long long start;
+};
+
+bool read_process(pid_t pid, ProcessEntry* entry) {
+    std::string stat;
+    if (!read_file("/proc/" + std::to_string(pid) + "/stat", &stat)) return false;
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) return false;
+    std::istringstream in(stat.substr(close + 2));
+    std::string field;
+    char state = 0;
+    long parent = 0;
+    in >> state >> parent;
+    for (int i = 0; i < 18 && in >> field; ++i) {  // fields 5 to 22: the start time
+    }
+    entry->pid = pid;
+    entry->parent = pid_t(parent);
+    entry->start = std::strtoull(field.c_str(), nullptr, 10);
+    return state != 'Z';
+}
+
+// Every process below the given one. script(1) and the programs it runs outlive a
+// closed xterm, so they are ended here, by their process numbers.
+std::vector<ProcessEntry> descendants(pid_t root) {
+    std::vector<ProcessEntry> all, found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        ProcessEntry p;
+        if (read_process(pid_t(std::atol(name.c_str())), &p)) all.push_back(p);
+    }
+    std::vector<pid_t> parents = {root};
+    for (size_t i = 0; i < parents.size(); ++i)
+        for (const ProcessEntry& p : all)
+            if (p.parent == parents[i]) {
+                found.push_back(p);
+                parents.push_back(p.pid);
+            }
+    return found;
+}
+
+void end_descendants(const std::vector<ProcessEntry>& processes) {
+    for (const ProcessEntry& p : processes) {
+        ProcessEntry now;
+        if (read_process(p.pid, &now) && now.start == p.start) kill(p.pid, SIGKILL);
+    }
+}
+
 // Runs an X client to its end.
 XtermResult run_tool(const XtermRun& run, const std::vector<std::string>& argv) {
     pid_t pid = spawn(argv, environment({{"DISPLAY", run.display}}), xterm_harness_path(run, "tools.log"));
@@ -406,7 +460,9 @@ std::string xterm_probe_function() {
 }
 
 void xterm_stop(XtermRun& run) {
+    std::vector<ProcessEntry> below = run.xterm_pid > 0 ? descendants(run.xterm_pid) : std::vector<ProcessEntry>();
     end_child(&run.xterm_pid);
+    end_descendants(below);
     end_child(&run.xvfb_pid);
     run.display.clear();
     if (!run.dir.empty()) {
