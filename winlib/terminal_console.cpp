@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -32,11 +33,23 @@
 // From <term.h>, whose capability macros (lines, columns, ...) would clash with
 // ordinary names here.
 extern "C" int tputs(const char* str, int affcnt, int (*putc)(int));
+extern "C" char* tiparm(const char* str, ...);
 
 namespace {
 
 constexpr KeyCode CTRL_Z = 26;
 constexpr int COLOR_COMBINATIONS = 16 * 8;  // foreground 0-15, background 0-7
+
+// xterm and its kin send Alt with a key as an eighth bit (Alt+F as "\u00e6") unless
+// asked for Esc and the key (metaSendsEscape, mode 1036). The terminal's own setting
+// is saved when the terminal is taken and put back when it is given back.
+constexpr const char* ALT_ESCAPE_SAVE = "\033[?1036s";
+constexpr const char* ALT_ESCAPE_ON = "\033[?1036h";
+constexpr const char* ALT_ESCAPE_OFF = "\033[?1036r";
+// The cursor shapes as DECSCUSR numbers: a steady underline while overwriting, a
+// steady block in insert mode.
+constexpr int SHAPE_OVERWRITE = 4;
+constexpr int SHAPE_INSERT = 2;
 
 struct TerminalConsole {
     int in_fd = 0;
@@ -52,6 +65,10 @@ struct TerminalConsole {
     struct termios shell_modes {};
     std::string keypad_on;   // smkx
     std::string keypad_off;  // rmkx
+    bool xterm_like = false;   // takes xterm's private modes (Alt as Esc)
+    std::string shape_set;     // Ss, not yet expanded; empty when shapes cannot be set
+    std::string shape_reset;   // Se: the terminal's own shape
+    int shown_style = -1;      // DECSCUSR number last sent; -1 none since the terminal was taken
 
     KeyDecoder decoder{};
     long long last_byte_ms = 0;
@@ -219,12 +236,24 @@ void draw_cell(int row, int column, uint16_t cell) {
 bool apply_cursor(bool force) {
     TerminalConsole& t = term();
     bool visible = t.want_visible && !t.too_small && t.want_row < LINES && t.want_column < COLS;
-    int shape = visible ? (t.want_insert ? 2 : 1) : 0;
+    bool shapes = !t.shape_set.empty();
+    // Where the shape can be set, insert mode is a block; elsewhere it is the
+    // terminal's "very visible" cursor.
+    int shape = visible ? (t.want_insert && !shapes ? 2 : 1) : 0;
     bool changed = force;
     if (force || shape != t.shown_shape) {
         if (curs_set(shape) == ERR && shape == 2) curs_set(1);
         t.shown_shape = shape;
         changed = true;
+    }
+    if (visible && shapes) {
+        int style = t.want_insert ? SHAPE_INSERT : SHAPE_OVERWRITE;
+        if (force || style != t.shown_style) {
+            const char* set = tiparm(t.shape_set.c_str(), style);
+            if (set != nullptr) send_capability(set);
+            t.shown_style = style;
+            changed = true;
+        }
     }
     if (visible) {
         leaveok(stdscr, FALSE);
@@ -285,6 +314,51 @@ void handle_resize() {
     redraw_all();
 }
 
+// The terminal's modes that the program changes beyond what ncurses does: the
+// keypad, Alt as Esc and the cursor shape. Taken at start and after a suspension,
+// given back at every way out (exit, Ctrl-Z, Shell To DOS and the editor, which
+// stop the console, and the crash restore, which writes the same sequences).
+void take_modes() {
+    TerminalConsole& t = term();
+    send_capability(t.keypad_on);
+    if (t.xterm_like) {
+        send_capability(ALT_ESCAPE_SAVE);
+        send_capability(ALT_ESCAPE_ON);
+    }
+    t.shown_style = -1;
+}
+
+void give_back_modes() {
+    TerminalConsole& t = term();
+    send_capability(t.keypad_off);
+    if (t.xterm_like) send_capability(ALT_ESCAPE_OFF);
+    if (t.shown_style >= 0) send_capability(t.shape_reset);
+    t.shown_style = -1;
+}
+
+// What the program may send for the modes above. xterm-compatible: TERM names an
+// xterm, or the entry says it is one (XT).
+void find_mode_capabilities() {
+    TerminalConsole& t = term();
+    const char* name = std::getenv("TERM");
+    t.xterm_like = (name != nullptr && std::strncmp(name, "xterm", 5) == 0) || tigetflag("XT") > 0;
+    t.keypad_on = capability("smkx");
+    t.keypad_off = capability("rmkx");
+    t.shape_set.clear();
+    t.shape_reset.clear();
+    char* ss = tigetstr("Ss");
+    if (ss != nullptr && ss != reinterpret_cast<char*>(-1)) {
+        t.shape_set = ss;
+        t.shape_reset = capability("Se");
+        // Without Se, DECSCUSR 0 asks for the terminal's configured shape.
+        if (t.shape_reset.empty()) t.shape_reset = "\033[0 q";
+    } else if (t.xterm_like) {
+        t.shape_set = "\033[%p1%d q";
+        t.shape_reset = "\033[0 q";
+    }
+    t.shown_style = -1;
+}
+
 void end_of_input() {
     terminate_flag = 1;
     break_flag = 1;
@@ -295,7 +369,7 @@ void end_of_input() {
 void suspend() {
     TerminalConsole& t = term();
     suspend_flag = 0;
-    send_capability(t.keypad_off);
+    give_back_modes();
     curs_set(1);
     endwin();
     struct sigaction dfl, old;
@@ -313,7 +387,7 @@ void suspend() {
     // Continued.
     continued_flag = 0;
     reset_prog_mode();
-    send_capability(t.keypad_on);
+    take_modes();
     t.shown_shape = -1;
     handle_resize();
 }
@@ -325,8 +399,12 @@ void handle_flags() {
         // Stopped and continued from outside: the terminal may have been used meanwhile.
         continued_flag = 0;
         reset_prog_mode();
+        // The modes were not given back, so the saved Alt setting is still the
+        // terminal's own: only set again what another program may have changed.
         send_capability(t.keypad_on);
+        if (t.xterm_like) send_capability(ALT_ESCAPE_ON);
         t.shown_shape = -1;
+        t.shown_style = -1;
         handle_resize();
     }
     if (resize_flag) handle_resize();
@@ -370,8 +448,9 @@ bool term_start() {
     raw();
     noecho();
     nonl();
-    // Eight-bit input for UTF-8, without meta() (which would switch terminals such
-    // as xterm to sending Alt as an eighth bit instead of Esc and the key).
+    // Eight-bit input for UTF-8, without meta() (which sends smm, xterm's mode 1034,
+    // and so asks for Alt as an eighth bit; Alt as Esc and the key is asked for
+    // below).
     struct termios modes;
     if (tcgetattr(t.in_fd, &modes) == 0 && ((modes.c_iflag & ISTRIP) || (modes.c_cflag & CSIZE) != CS8)) {
         modes.c_iflag &= tcflag_t(~ISTRIP);
@@ -395,12 +474,12 @@ bool term_start() {
         t.glyph[b] = (g < 0x80 || wcwidth(wchar_t(g)) == 1) ? wchar_t(g) : L'?';
     }
 
-    t.keypad_on = capability("smkx");
-    t.keypad_off = capability("rmkx");
-    send_capability(t.keypad_on);
+    find_mode_capabilities();
+    take_modes();
 
     // What a crash writes before the program ends.
     std::string reset = capability("sgr0") + capability("cnorm") + t.keypad_off +
+                        (t.xterm_like ? ALT_ESCAPE_OFF : "") + t.shape_reset +
                         capability("rmcup");
     set_crash_restore(t.out_fd, t.have_modes ? &t.shell_modes : nullptr, reset.data(),
                       reset.size());
@@ -422,7 +501,7 @@ bool term_start() {
 void term_stop() {
     TerminalConsole& t = term();
     if (!t.running) return;
-    send_capability(t.keypad_off);
+    give_back_modes();
     curs_set(1);
     endwin();
     delscreen(t.screen);

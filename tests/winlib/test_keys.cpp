@@ -83,6 +83,9 @@ const std::vector<Case>& cases() {
         {"keypad star", "\x1bOj", {'*'}},
         {"keypad 0 and 9", "\x1bOp\x1bOy", {'0', '9'}},
         {"main plus", "+", {43}},
+        // the keypad plus of xterm -kt vt220 (sent as the VT220's comma key) and of
+        // the Linux console
+        {"grey plus vt220", "\x1bOl", {512}},
         // plain keys
         {"CR", "\r", {13}},
         {"LF", "\n", {13}},

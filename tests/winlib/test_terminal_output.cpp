@@ -2,6 +2,7 @@
 // waits, and how it gives the terminal back.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -246,6 +247,97 @@ TEST_F(Terminal, SmallTerminalShowsANoticeAndResizeRedraws) {
     EXPECT_NE(big.find('R'), std::string::npos);
 }
 
+// Alt as Esc and the cursor shapes: asked for where the terminal takes them, the
+// terminal's own setting and shape given back at the end.
+TEST(TerminalModes, AltAsEscAndCursorShapesWhereTheTerminalTakesThem) {
+    struct ModeCase {
+        const char* term;
+        bool alt_escape;  // xterm's mode 1036
+        bool shapes;      // DECSCUSR through Ss or as for xterm
+    };
+    const ModeCase cases[] = {
+        {"xterm-256color", true, true},
+        {"xterm", true, true},
+        {"tmux-256color", false, true},
+        {"vt220", false, false},
+        {"linux", false, false},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.term);
+        shutdown_screen();
+        TestPty pty;
+        ASSERT_TRUE(pty_open(pty, 25, 80));
+        pty_start_reading(pty);
+        use_pty(pty);
+        setenv("TERM", c.term, 1);
+        console_use(&terminal_console);
+        ASSERT_TRUE(init_screen(25, 1));
+        set_cursor(3, 4);
+        present_screen();
+        std::string start = pty_settle(pty);
+        set_insert_cursor(1);
+        present_screen();
+        std::string insert = pty_settle(pty).substr(start.size());
+        set_insert_cursor(0);
+        present_screen();
+        std::string overwrite = pty_settle(pty).substr(start.size() + insert.size());
+        shutdown_screen();
+        std::string end = pty_settle(pty).substr(start.size() + insert.size() + overwrite.size());
+        console_use(&memory_console);
+        setenv("TERM", "xterm-256color", 1);
+
+        size_t save = start.find("\x1b[?1036s");
+        size_t set = start.find("\x1b[?1036h");
+        if (c.alt_escape) {
+            ASSERT_NE(save, std::string::npos) << "the terminal's Alt setting saved";
+            EXPECT_LT(save, set) << "saved before it is changed";
+            EXPECT_NE(end.find("\x1b[?1036r"), std::string::npos) << "and put back";
+        } else {
+            EXPECT_EQ(start.find("1036"), std::string::npos);
+            EXPECT_EQ(end.find("1036"), std::string::npos);
+        }
+        if (c.shapes) {
+            EXPECT_NE(start.find("\x1b[4 q"), std::string::npos) << "underline while overwriting";
+            EXPECT_NE(insert.find("\x1b[2 q"), std::string::npos) << "block in insert mode";
+            EXPECT_NE(overwrite.find("\x1b[4 q"), std::string::npos) << "underline again";
+            EXPECT_NE(end.find("\x1b[2 q"), std::string::npos) << "the terminal's own shape (Se)";
+        } else {
+            EXPECT_EQ((start + insert + overwrite + end).find(" q"), std::string::npos);
+            EXPECT_NE(insert, "") << "insert mode still shows (the very visible cursor)";
+        }
+    }
+}
+
+// A crash gives the Alt setting and the cursor shape back too.
+TEST(TerminalModes, CrashRestoreGivesTheModesBack) {
+    shutdown_screen();
+    TestPty pty;
+    ASSERT_TRUE(pty_open(pty, 25, 80));
+    pty_start_reading(pty);
+    use_pty(pty);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        install_break_handlers();
+        console_use(&terminal_console);
+        if (!init_screen(25, 1)) _exit(3);
+        set_cursor(1, 1);
+        set_insert_cursor(1);
+        present_screen();
+        raise(SIGUSR1);  // ends the process by default: the crash restore runs
+        _exit(4);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGUSR1);
+    std::string out = pty_settle(pty);
+    size_t restore = out.find("\x1b[?1036r\x1b[2 q");
+    ASSERT_NE(restore, std::string::npos) << "Alt setting put back, then the terminal's own shape (Se)";
+    EXPECT_NE(out.find("\x1b[?1049l", restore), std::string::npos) << "and the screen";
+}
+
 // An eight-colour terminal in a locale without UTF-8.
 TEST(TerminalPlain, LineCharactersFallBackAndBrightIsBold) {
     shutdown_screen();
@@ -326,10 +418,12 @@ TEST(TerminalSuspend, CtrlZStopsAndRedrawsOnReturn) {
     }
     std::string stopped = pty_settle(pty).substr(before.size());
     EXPECT_NE(stopped.find("\x1b[?1049l"), std::string::npos) << "terminal given back";
+    EXPECT_NE(stopped.find("\x1b[?1036r"), std::string::npos) << "Alt setting given back";
 
     kill(child, SIGCONT);
     std::string back = pty_settle(pty).substr(before.size() + stopped.size());
     EXPECT_NE(back.find("\x1b[?1049h"), std::string::npos) << "terminal taken again";
+    EXPECT_NE(back.find("\x1b[?1036s\x1b[?1036h"), std::string::npos) << "Alt as Esc again";
     EXPECT_NE(back.find('W'), std::string::npos) << "redrawn";
     ASSERT_TRUE(pty_type(pty, "q"));
     got = 0;

@@ -187,7 +187,7 @@ KeyCode decode_ss3(const KeyDecoder* d, uint8_t final) {
     case 'M': return KC_ENTER;          // keypad in application mode
     case 'j': return '*';
     case 'k': return KC_GREY_PLUS;
-    case 'l': return ',';
+    case 'l': return KC_GREY_PLUS;      // the plus of xterm -kt vt220 and the Linux console
     case 'm': return KC_GREY_MINUS;
     case 'n': return '.';
     case 'o': return '/';
