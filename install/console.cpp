@@ -1,6 +1,7 @@
 #include "install/console.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -196,6 +197,7 @@ void finish_install(int code, const char* message) {
     if (message) console_print(" %s", message);
     console.backend->show();
     console.backend->finish(code);
+    std::_Exit(code);   // a backend's finish does not come back
 }
 
 // --- the memory backend -----------------------------------------------------------------

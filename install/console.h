@@ -23,7 +23,7 @@ constexpr uint8_t ATTR_FIELD = 0x74;    // red on light grey, a field being edit
 struct ConsoleBackend {
     KeyCode (*read_key)();        // waits for a key; Esc when none can come
     void (*show)();               // brings the display up to date with the grid
-    [[noreturn]] void (*finish)(int code);   // ends the program with the code
+    void (*finish)(int code);     // ends the program with the code (never returns)
 };
 
 struct Console {
