@@ -277,4 +277,16 @@ TEST(InstallProgram, NoFixedDiskAndAReadOnlyUpdateScript) {
     }
 }
 
+TEST(InstallProgram, WithoutATerminalItSaysSoAndEnds) {
+    ScratchTree tree;
+    ProgramRun r;
+    r.program = dist_path("install");
+    r.directory = tree.root;
+    r.env = {"HOME=" + tree.root};
+    ProgramOutcome o = run_program(r);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("install: run it from a terminal"), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+}
+
 }  // namespace

@@ -89,6 +89,43 @@ TEST(InstallScan, ListsEarlierCopiesAndDefinitionDirectoriesInTheOrderMet) {
     EXPECT_EQ(visits, 2);
 }
 
+TEST(InstallScan, SkipDialogueTakesDriveLettersAndRefusesUnknownOnes) {
+    std::vector<KeyCode> keys = keys_of("a");
+    keys.push_back(KC_ENTER);
+    keys.push_back('k');                       // the key after "does not exist"
+    keys.push_back(KC_CTRL_END);
+    keys.push_back(KC_CTRL_END);
+    for (KeyCode k : keys_of("d, E")) keys.push_back(k);
+    keys.push_back(KC_ENTER);
+    keys.push_back('y');
+    fresh_install_state(keys, "/nowhere");
+    install.disks = {{'C', "/", "/dev/sda1", "ext4", 1234}, {'D', "/home", "/dev/sda2", "ext4", 50},
+                     {'E', "/srv", "/dev/sdb1", "xfs", 70}};
+    EXPECT_FALSE(skip_drives_dialogue());
+    EXPECT_EQ(install.disks[0].size, 1234);
+    EXPECT_EQ(install.disks[1].size, -1);
+    EXPECT_EQ(install.disks[2].size, -1);
+    std::string screen = console_dump();
+    EXPECT_NE(screen.find(" C: /\n D: /home\n E: /srv\n\n If you wish to skip"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(" INSTALL will scan the following drives.\n\n C: /\n\n Is this correct (Y/N)?  Y"),
+              std::string::npos)
+        << screen;
+    // The refusal was shown (and wiped again): the entry was asked for a second time.
+    EXPECT_EQ(screen.find("does not exist"), std::string::npos);
+
+    // Skipping every disk leaves none to scan; no disk at all asks nothing.
+    keys = keys_of("cde");
+    keys.push_back(KC_ENTER);
+    keys.push_back('y');
+    fresh_install_state(keys, "/nowhere");
+    install.disks = {{'C', "/", "/dev/sda1", "ext4", 1234}, {'D', "/home", "/dev/sda2", "ext4", 50},
+                     {'E', "/srv", "/dev/sdb1", "xfs", 70}};
+    EXPECT_TRUE(skip_drives_dialogue());
+    fresh_install_state({}, "/nowhere");
+    EXPECT_TRUE(skip_drives_dialogue());
+    EXPECT_EQ(console_dump().find("INSTALL"), std::string::npos);
+}
+
 TEST(InstallTarget, MakeDirectoryPathCreatesEveryMissingLevel) {
     ScratchTree tree;
     EXPECT_TRUE(make_directory_path(tree.path("a/b/c")));
