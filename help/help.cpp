@@ -585,11 +585,12 @@ int open_candidate(const std::string& path) {
     return fd;
 }
 
-// The program's own directory first, then the name as given and along PATH.
+// The program's own directory first, then its installed data directory
+// (../share/norv), then the name as given and along PATH.
 int open_by_search(const std::string& name) {
-    std::string own = program_directory();
-    if (!own.empty()) {
-        int fd = open_candidate(join_path(own, name));
+    for (const std::string& dir : {program_directory(), program_share_directory()}) {
+        if (dir.empty()) continue;
+        int fd = open_candidate(join_path(dir, name));
         if (fd >= 0) return fd;
     }
     int fd = open_file_on_path(name.c_str(), "rb", SHARE_DENY_WRITE);

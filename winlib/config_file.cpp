@@ -139,6 +139,8 @@ uint8_t* load_config_file(const char* name, uint8_t* record, size_t size, int ap
     if (!user_dir.empty()) candidates.push_back(join_path(user_dir, file_name));
     std::string own = program_directory();
     if (!own.empty()) candidates.push_back(join_path(own, file_name));
+    std::string share = program_share_directory();
+    if (!share.empty()) candidates.push_back(join_path(share, file_name));
     for (const std::string& dir : path_directories()) candidates.push_back(join_path(dir, file_name));
 
     std::string found;

@@ -60,6 +60,13 @@ std::string program_directory() {
     return slash == 0 ? "/" : exe.substr(0, slash);
 }
 
+std::string program_share_directory() {
+    std::string own = program_directory();
+    if (own.empty()) return "";
+    std::string parent = path_directory(own);
+    return join_path(parent == "." ? "/" : parent, "share/norv");
+}
+
 std::vector<std::string> path_directories() {
     std::vector<std::string> dirs;
     const char* path = std::getenv("PATH");

@@ -27,6 +27,10 @@ const std::string& file_search_last_path();
 // The directory the running program file lies in (from /proc/self/exe); "" when it
 // cannot be told.
 std::string program_directory();
+// The installed data directory of the program: share/norv beside the program's bin
+// directory (/usr/bin/norv gives /usr/share/norv); "" when the program's directory
+// cannot be told.
+std::string program_share_directory();
 
 // The directories of PATH in order (':'-separated; empty entries, which mean the
 // current directory, are left out since that is tried first anyway).

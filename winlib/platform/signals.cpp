@@ -144,6 +144,19 @@ void install(int sig, void (*handler)(int), int flags, struct sigaction* saved) 
     sigaction(sig, &act, saved);
 }
 
+// The same for a signal whose default action ends the process, but only while it still
+// has that default: a handler that the program's host installed (a test runner, a
+// fuzzing engine keeping its own alarm) stays in place. *saved holds what was there.
+void install_if_default(int sig, void (*handler)(int), int flags, struct sigaction* saved) {
+    if (sigaction(sig, nullptr, saved) != 0) return;
+    const bool is_default = (saved->sa_flags & SA_SIGINFO) == 0 && saved->sa_handler == SIG_DFL;
+    if (is_default) install(sig, handler, flags, saved);
+}
+
+// The crash signals proper come first in CRASH_SIGNALS; they are always taken over, as
+// a crash must restore the terminal whoever else watches it.
+constexpr size_t ALWAYS_TAKEN = 5;
+
 }  // namespace
 
 void signal_wake() {
@@ -174,13 +187,18 @@ void install_break_handlers() {
     }
     for (size_t i = 0; i < sizeof BREAK_SIGNALS / sizeof BREAK_SIGNALS[0]; ++i)
         install(BREAK_SIGNALS[i], on_break, SA_RESTART, &saved_break[i]);
-    for (size_t i = 0; i < CRASH_COUNT; ++i)
-        install(CRASH_SIGNALS[i], on_crash, SA_ONSTACK | SA_RESETHAND | SA_NODEFER,
-                &saved_crash[i]);
+    for (size_t i = 0; i < CRASH_COUNT; ++i) {
+        if (i < ALWAYS_TAKEN)
+            install(CRASH_SIGNALS[i], on_crash, SA_ONSTACK | SA_RESETHAND | SA_NODEFER,
+                    &saved_crash[i]);
+        else
+            install_if_default(CRASH_SIGNALS[i], on_crash, SA_ONSTACK | SA_RESETHAND | SA_NODEFER,
+                               &saved_crash[i]);
+    }
     realtime_count = 0;
     for (int sig = SIGRTMIN; sig <= SIGRTMAX && realtime_count < 64; ++sig)
-        install(sig, on_crash, SA_ONSTACK | SA_RESETHAND | SA_NODEFER,
-                &saved_realtime[realtime_count++]);
+        install_if_default(sig, on_crash, SA_ONSTACK | SA_RESETHAND | SA_NODEFER,
+                           &saved_realtime[realtime_count++]);
     for (size_t i = 0; i < 2; ++i) install(IGNORED_SIGNALS[i], SIG_IGN, 0, &saved_ignored[i]);
     break_installed = true;
 }

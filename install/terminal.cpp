@@ -1,0 +1,188 @@
+#include "install/terminal.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+#include <poll.h>
+#include <string>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "install/console.h"
+#include "winlib/platform/cp437.h"
+#include "winlib/platform/keydecode.h"
+#include "winlib/platform/signals.h"
+
+namespace {
+
+constexpr char RESET[] = "\x1b[0m\x1b[0 q\x1b[?25h";
+
+struct Terminal {
+    struct termios saved {};
+    bool utf8 = false;
+    bool drawn = false;                       // shown holds what the terminal shows
+    uint8_t shown_chars[CONSOLE_ROWS][CONSOLE_COLUMNS];
+    uint8_t shown_attrs[CONSOLE_ROWS][CONSOLE_COLUMNS];
+    bool shown_block = false;
+    KeyDecoder decoder{};
+};
+
+Terminal terminal;
+
+void write_out(const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(1, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += size_t(n);
+    }
+}
+
+// PC colour order (blue, green, red) to ANSI order (red, green, blue).
+int ansi_colour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
+
+void append_attr(std::string& out, uint8_t attr) {
+    int fg = ansi_colour(attr & 7);
+    int bg = ansi_colour((attr >> 4) & 7);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "\x1b[0;%d;%dm", (attr & 8) ? 90 + fg : 30 + fg, 40 + bg);
+    out += buffer;
+}
+
+void append_move(std::string& out, int row, int column) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "\x1b[%d;%dH", row + 1, column + 1);
+    out += buffer;
+}
+
+void append_char(std::string& out, uint8_t ch) {
+    char32_t glyph = cp437_glyph(ch);
+    if (glyph < 0x80 && glyph >= 0x20) {
+        out += char(glyph);
+    } else if (terminal.utf8) {
+        append_utf8(out, glyph);
+    } else {
+        out += '?';
+    }
+}
+
+void show() {
+    std::string out;
+    int last_attr = -1, at_row = -1, at_column = -1;
+    for (int r = 0; r < CONSOLE_ROWS; ++r) {
+        for (int c = 0; c < CONSOLE_COLUMNS; ++c) {
+            uint8_t ch = console.chars[r][c], attr = console.attrs[r][c];
+            if (terminal.drawn && terminal.shown_chars[r][c] == ch && terminal.shown_attrs[r][c] == attr)
+                continue;
+            // The last cell of the last row is written too: the cursor is placed again
+            // after every run, so an automatic wrap does no harm.
+            if (r != at_row || c != at_column) append_move(out, r, c);
+            if (attr != last_attr) append_attr(out, attr);
+            append_char(out, ch);
+            last_attr = attr;
+            at_row = r;
+            at_column = c + 1;
+            terminal.shown_chars[r][c] = ch;
+            terminal.shown_attrs[r][c] = attr;
+        }
+    }
+    terminal.drawn = true;
+    if (console.block_cursor != terminal.shown_block || out.size() > 0) {
+        out += console.block_cursor ? "\x1b[2 q" : "\x1b[0 q";
+        terminal.shown_block = console.block_cursor;
+    }
+    append_move(out, console.row, console.column);
+    write_out(out);
+}
+
+long long now_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+KeyCode read_key() {
+    for (;;) {
+        KeyCode key;
+        if (keydecode_next(&terminal.decoder, &key)) return key;
+        if (break_flag || terminate_flag) return KC_ESC;
+        if (resize_flag) {
+            resize_flag = 0;
+            terminal.drawn = false;
+            write_out("\x1b[0m\x1b[H\x1b[2J");
+            show();
+        }
+        int wait = keydecode_wait_ms(&terminal.decoder);
+        struct pollfd fds[2] = {{0, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+        int count = fds[1].fd >= 0 ? 2 : 1;
+        long long started = now_ms();
+        int n = poll(fds, nfds_t(count), wait);
+        if (n < 0 && errno != EINTR) return KC_ESC;
+        if (count == 2 && (fds[1].revents & POLLIN)) drain_signal_wake();
+        if (n == 0 || (wait >= 0 && now_ms() - started >= wait && !(fds[0].revents & POLLIN))) {
+            if (wait >= 0) keydecode_timeout(&terminal.decoder);
+            continue;
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            uint8_t bytes[256];
+            ssize_t got = read(0, bytes, sizeof bytes);
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) return KC_ESC;
+            if (got > 0) keydecode_feed(&terminal.decoder, bytes, size_t(got));
+        }
+    }
+}
+
+[[noreturn]] void finish(int code) {
+    show();
+    std::string out = RESET;
+    int row = console.row + 1 < CONSOLE_ROWS ? console.row + 1 : CONSOLE_ROWS - 1;
+    append_move(out, row, 0);
+    if (row == CONSOLE_ROWS - 1) out += "\r\n";
+    write_out(out);
+    tcsetattr(0, TCSAFLUSH, &terminal.saved);
+    clear_crash_restore();
+    remove_terminal_handlers();
+    remove_break_handlers();
+    std::exit(code);
+}
+
+const ConsoleBackend terminal_backend = {read_key, show, finish};
+
+}  // namespace
+
+bool terminal_console_open() {
+    if (!isatty(0) || !isatty(1)) {
+        std::fprintf(stderr, "install: run it from a terminal (standard input and output)\n");
+        return false;
+    }
+    const char* term = std::getenv("TERM");
+    if (!term || !*term || std::strcmp(term, "dumb") == 0) {
+        std::fprintf(stderr, "install: the terminal cannot place the cursor (TERM=%s)\n",
+                     term ? term : "");
+        return false;
+    }
+    if (tcgetattr(0, &terminal.saved) != 0) {
+        std::fprintf(stderr, "install: cannot read the terminal's modes: %s\n", std::strerror(errno));
+        return false;
+    }
+    std::setlocale(LC_ALL, "");
+    const char* codeset = nl_langinfo(CODESET);
+    terminal.utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
+    struct termios raw = terminal.saved;
+    cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(0, TCSAFLUSH, &raw);
+    set_crash_restore(0, &terminal.saved, RESET, sizeof RESET - 1);
+    install_break_handlers();
+    install_terminal_handlers();
+    keydecode_init(&terminal.decoder);
+    console_init(&terminal_backend);
+    write_out("\x1b[0m\x1b[H\x1b[2J");
+    return true;
+}
