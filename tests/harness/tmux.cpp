@@ -22,56 +22,24 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/harness/harness_util.h"
+
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using harness::Clock;
+using harness::make_writable;
+using harness::ms_since;
+using harness::read_file;
+using harness::sh_quote;
+using harness::sleep_ms;
+using harness::trim_right;
+using harness::write_file;
 constexpr int kPollMs = 25;
 constexpr int kCommandTimeoutMs = 30000;
 
 TmuxResult fail(std::string message) { return TmuxResult{false, std::move(message)}; }
-
-long ms_since(Clock::time_point t) {
-    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
-}
-
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-std::string sh_quote(std::string_view s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
-bool read_file(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    *out = ss.str();
-    return true;
-}
-
-bool write_file(const std::string& path, const std::string& text, mode_t mode) {
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        if (!out) return false;
-    }
-    return chmod(path.c_str(), mode) == 0;
-}
-
-std::string trim_right(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-}
 
 // The environment tmux is started with; the server passes it on to the pane.
 std::vector<std::string> client_environment() {
@@ -418,15 +386,6 @@ TmuxResult wait_for_pid(TmuxRun& run, int timeout_ms) {
     }
     run.pid = pid_t(std::atol(text.c_str()));
     return {};
-}
-
-void make_writable(const std::filesystem::path& dir) {
-    std::error_code ec;
-    chmod(dir.c_str(), 0700);
-    for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec)) make_writable(it->path());
-    }
 }
 
 bool is_line_drawing(const std::string& cell) {

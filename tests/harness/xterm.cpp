@@ -19,41 +19,25 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/harness/harness_util.h"
+
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using harness::Clock;
+using harness::make_writable;
+using harness::ms_since;
+using harness::read_file;
+using harness::sh_quote;
+using harness::sleep_ms;
+using harness::trim_right;
+using harness::write_file;
 constexpr int kPollMs = 50;
 constexpr int kToolTimeoutMs = 10000;
 constexpr int kServerStartMs = 10000;
 
 XtermResult fail(std::string message) { return XtermResult{false, std::move(message)}; }
-
-long ms_since(Clock::time_point t) {
-    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
-}
-
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-bool read_file(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    *out = ss.str();
-    return true;
-}
-
-bool write_file(const std::string& path, const std::string& text, mode_t mode) {
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        if (!out) return false;
-    }
-    return chmod(path.c_str(), mode) == 0;
-}
 
 bool on_path(const char* program) {
     const char* path = getenv("PATH");
@@ -200,20 +184,6 @@ XtermResult run_tool(const XtermRun& run, const std::vector<std::string>& argv) 
     return {};
 }
 
-std::string trim_right(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
-    return s;
-}
-
-void make_writable(const std::filesystem::path& dir) {
-    std::error_code ec;
-    chmod(dir.c_str(), 0700);
-    for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec)) make_writable(it->path());
-    }
-}
-
 bool make_dir(const std::string& path) { return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST; }
 
 // Starts Xvfb on a display it finds free itself (-displayfd) and waits until it
@@ -263,16 +233,7 @@ std::string xterm_harness_path(const XtermRun& run, std::string_view name) {
     return run.harness_dir + "/" + std::string(name);
 }
 
-std::string xterm_quote(std::string_view s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
+std::string xterm_quote(std::string_view s) { return sh_quote(s); }
 
 XtermResult xterm_prepare(XtermRun& run) {
     if (!run.display.empty()) return {};

@@ -1,0 +1,26 @@
+// Small helpers the whole-program drivers (tmux, xterm) share: files, quoting for the
+// shell, times, and making a scratch tree removable.
+#pragma once
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace harness {
+
+using Clock = std::chrono::steady_clock;
+
+long ms_since(Clock::time_point t);
+void sleep_ms(int ms);
+bool read_file(const std::string& path, std::string* out);
+// Writes the file whole and gives it the mode.
+bool write_file(const std::string& path, const std::string& text, mode_t mode);
+// The text in single quotes for /bin/sh.
+std::string sh_quote(std::string_view s);
+// Without trailing blanks, line feeds and carriage returns.
+std::string trim_right(std::string s);
+// Owner rwx on dir and every directory below it, so that it can be removed.
+void make_writable(const std::filesystem::path& dir);
+
+}  // namespace harness
