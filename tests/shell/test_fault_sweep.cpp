@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/compiler/database_contents.h"
 #include "tests/quiz/quiz_sets.h"
 #include "compiler/compile.h"
 #include "compiler/database_reader.h"
@@ -140,25 +141,6 @@ std::string definition(const std::string& word, int count) {
         if (k % 3 == 0) text += "H=\nHelp for " + std::to_string(k) + "\n";
     }
     return text;
-}
-
-// What a database holds, as text: question texts, answers and help, in order; "" when
-// it is no sound database.
-std::string database_contents(const std::string& path) {
-    QuizDatabase db;
-    if (load_database(path, db) != DatabaseFault::none) return "";
-    std::string out = std::to_string(db.index.size()) + " questions\n";
-    for (size_t i = 0; i < db.index.size(); ++i) {
-        std::vector<std::string> text, answers, help;
-        if (!read_question_text(db, i, text) || !read_question_answers(db, i, answers) ||
-            !read_question_help(db, i, help))
-            return "";
-        for (const auto* part : {&text, &answers, &help}) {
-            for (const std::string& line : *part) out += line + "\n";
-            out += "--\n";
-        }
-    }
-    return out;
 }
 
 struct CompileSeen {
