@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 
 #include "listing/listing.h"
 #include "quiz/data/fixed_text.h"
@@ -130,6 +131,24 @@ TEST(NvExport, BothExportsAreTheInteractiveCommandsFiles) {
         EXPECT_EQ(o.status, c.status) << c.message;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An output name that is a FIFO or a device is never replaced by a renamed file.
+TEST(NvList, AnOutputThatIsNoPlainFileIsRefusedAndLeftAsItIs) {
+    NvSandbox box;
+    write_text(box.path("DEMO1.DEF"), read_text(dist_path("DEMO1.DEF")));
+    ASSERT_EQ(box.nv({"compile", "-q", "DEMO1.DEF"}).status, 0);
+    ASSERT_EQ(mkfifo(box.path("pipe.LST").c_str(), 0600), 0);
+    ProgramOutcome o = box.nv({"list", "-o", "pipe.LST", "DEMO1.NV"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("nv: pipe.LST: cannot write"), std::string::npos) << o.err;
+    struct stat st;
+    ASSERT_EQ(lstat(box.path("pipe.LST").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
 }
 
 }  // namespace

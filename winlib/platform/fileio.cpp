@@ -368,6 +368,12 @@ bool replace_begin(ReplaceFile& file, const std::string& target, int new_mode) {
             file.error = EISDIR;
             return false;
         }
+        // Only a plain file is replaced: a device (/dev/null), a FIFO or a socket under
+        // the name is not the writer's to rename a file over.
+        if (!S_ISREG(st.st_mode)) {
+            file.error = EINVAL;
+            return false;
+        }
         // A file that may not be written is not replaced behind its back.
         if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {
             file.error = errno;

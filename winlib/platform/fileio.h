@@ -92,7 +92,8 @@ bool read_whole_file(const std::string& path, std::string& out, int* error);
 // owner and group where we may set them); a new one gets 0666 minus the umask, as any
 // newly created file. An existing target that may not be written (read-only) is not
 // replaced: replace_begin fails with EACCES, as opening it for writing would; a
-// directory gives EISDIR.
+// directory gives EISDIR, anything else that is not a plain file (a device such as
+// /dev/null, a FIFO, a socket) EINVAL: nothing is ever renamed over it.
 // Links follow the rule of resolve_write_target (below): a link planted by another user
 // fails with ELOOP and nothing is written. Before the temporary file is made, stale
 // temporaries of the same target (see remove_stale_replacements) are removed; the new
