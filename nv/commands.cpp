@@ -23,6 +23,27 @@ const NvCommand NV_COMMANDS[] = {
      "  --json  one JSON object per database, one per line\n"
      "Exit status 1 when a file is not a usable compiled database.\n",
      nv_info},
+    {"import", "import [-o OUT.DEF] FILE.gift",
+     "turn GIFT questions into a definition",
+     "Converts questions in GIFT form (short answer, numerical, true/false, multiple\n"
+     "choice, missing word) into a definition that norv compiles. Matching and essay\n"
+     "questions cannot be asked and are left out. Every message is FILE:LINE:\n"
+     "warning: TEXT or FILE:LINE: error: TEXT (an error: a question was left out).\n"
+     "  -o OUT.DEF  write the definition there (\"-\" for standard output); without\n"
+     "              -o it goes beside FILE with the extension .DEF, unless a file of\n"
+     "              that name exists\n"
+     "Exit status 0 when every question was converted, 1 when some were left out.\n",
+     nv_import},
+    {"export-gift", "export-gift [-o OUT.gift] FILE.NV",
+     "write a database's questions in GIFT form",
+     "Writes each question of the database as a short-answer GIFT question with its\n"
+     "accepted answers, and its help text as general feedback; the quiz title is the\n"
+     "comment \"// Quiz: TITLE\", which nv import reads back as the title.\n"
+     "  -o OUT.gift  write there (\"-\" for standard output); without -o it goes\n"
+     "               beside FILE with the extension .gift, unless a file of that\n"
+     "               name exists\n"
+     "Exit status 1 when the file is not a usable compiled database.\n",
+     nv_export_gift},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -39,3 +39,5 @@ std::string nv_text(const std::string& cp437);
 int nv_compile(int argc, char** argv);
 int nv_check(int argc, char** argv);
 int nv_info(int argc, char** argv);
+int nv_import(int argc, char** argv);
+int nv_export_gift(int argc, char** argv);
