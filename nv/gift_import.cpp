@@ -238,10 +238,13 @@ std::string format_fixed(int64_t k, unsigned decimals) {
     return (negative && a != 0 ? "-" : "") + digits;
 }
 
+// The number as written, without a plus sign or leading zeros: "+007.50" is "7.50",
+// ".5" is "0.5".
 std::string format_number(const Number& n) {
-    int64_t v = 0;
-    scaled(n, unsigned(n.fraction.size()), v);
-    return format_fixed(v, unsigned(n.fraction.size()));
+    std::string text = n.whole.empty() ? "0" : n.whole;
+    if (!n.fraction.empty()) text += "." + n.fraction;
+    bool zero = text.find_first_not_of("0.") == std::string::npos;
+    return (n.negative && !zero ? "-" : "") + text;
 }
 
 }  // namespace

@@ -269,7 +269,7 @@ void read_question(const GText& t, size_t i, GiftFile& file) {
         // line; the indentation of the text itself stays.
         size_t k = i;
         while (k < t.size() && (t[k].c == ' ' || t[k].c == '\t')) ++k;
-        if (k < t.size() && t[k].c == '\n') ++k;
+        if (k < t.size() && t[k].c == '\n' && !t[k].escaped) ++k;
         i = k;
     }
     // A format marker such as [html] or [plain] before the text.
