@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "compiler/compiler_state.h"
+#include "winlib/platform/cp437.h"
 
 namespace {
 
@@ -28,24 +29,12 @@ void fill_results(Compiler& c, bool created) {
     r.created = created;
     r.error_count = c.error_count;
     r.warning_count = c.warning_count;
-    r.title = h.title;
+    describe_database_header(h, r);
     r.input_path = c.input_path;
     r.output_path = c.output_path;
-    r.score_file_name = h.score_file_name;
-    r.score_scrambled = (h.flags & FLAG_SCORE_SCRAMBLED) != 0;
-    r.keep_answers = (h.flags & FLAG_KEEP_ANSWERS) != 0;
-    r.record_administrator = (h.flags & FLAG_RECORD_ADMINISTRATOR) != 0;
-    r.answer_length = h.answer_length;
-    r.export_answer_length = h.export_answer_length;
-    r.time_limit = h.time_limit;
     r.total_weight = static_cast<uint32_t>(c.total_weight);
-    r.clear_disabled = (h.flags & FLAG_CLEAR_DISABLED) != 0;
-    r.mode_lock = h.mode_lock;
     r.grade_count = static_cast<unsigned>(c.grades.size());
-    r.answer_display_disabled = (h.flags & FLAG_ANSWER_DISPLAY_DISABLED) != 0;
-    r.source_line_count = h.source_line_count;
     r.question_count = static_cast<unsigned>(c.questions.size());
-    r.sample_limit = h.sample_limit;
     r.help_blocks = c.help_blocks;
     for (const MacroDefinition& m : c.macros.macros) r.macro_names.push_back(m.name);
 }
@@ -72,8 +61,9 @@ std::string format_message(const char* format, const char* value) {
 void report_compile_message_at(Compiler& c, const std::string& text, bool is_error,
                                uint32_t line) {
     std::string line_text = "Line " + std::to_string(line);
+    std::string shown_path = name_for_screen(c.input_path);
     const char* lines[4] = {is_error ? "Compilation Error" : "Compilation Warning",
-                            c.input_path.c_str(), line_text.c_str(), text.c_str()};
+                            shown_path.c_str(), line_text.c_str(), text.c_str()};
     show_lines(c, lines, 4);
     collect(c, text.c_str(), line, is_error);
     if (is_error)
@@ -87,7 +77,8 @@ void report_compile_message(Compiler& c, const std::string& text, bool is_error)
 }
 
 void report_file_error(Compiler& c, const char* text, const std::string& path) {
-    const char* lines[2] = {text, path.c_str()};
+    std::string shown_path = name_for_screen(path);
+    const char* lines[2] = {text, shown_path.c_str()};
     show_lines(c, lines, 2);
     collect(c, text, 0, true);
     ++c.error_count;
@@ -179,6 +170,25 @@ bool compile_definition(const char* path_or_null, CompileContext& context) {
     fill_results(c, created);
     if (!c.batch && context.show_results != nullptr) context.show_results(context.results);
     return created;
+}
+
+void describe_database_header(const DatabaseHeader& h, CompileResults& r) {
+    r.title = h.title;
+    r.score_file_name = h.score_file_name;
+    r.score_scrambled = (h.flags & FLAG_SCORE_SCRAMBLED) != 0;
+    r.keep_answers = (h.flags & FLAG_KEEP_ANSWERS) != 0;
+    r.record_administrator = (h.flags & FLAG_RECORD_ADMINISTRATOR) != 0;
+    r.answer_length = h.answer_length;
+    r.export_answer_length = h.export_answer_length;
+    r.time_limit = h.time_limit;
+    r.total_weight = h.total_weight;
+    r.clear_disabled = (h.flags & FLAG_CLEAR_DISABLED) != 0;
+    r.mode_lock = h.mode_lock;
+    r.grade_count = h.grade_count;
+    r.answer_display_disabled = (h.flags & FLAG_ANSWER_DISPLAY_DISABLED) != 0;
+    r.source_line_count = h.source_line_count;
+    r.question_count = h.question_count;
+    r.sample_limit = h.sample_limit;
 }
 
 std::string compile_error_count_line(uint32_t error_count) {

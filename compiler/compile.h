@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/database_format.h"
+
 // What a compile built, for the results report (filled after every compile).
 struct CompileResults {
     bool created = false;          // the database was written under output_path
@@ -81,6 +83,11 @@ struct CompileContext {
 // found without regard to the case of its name), or the one select_file picks when
 // path is null. Returns true when the database was created.
 bool compile_definition(const char* path_or_null, CompileContext& context);
+
+// The options a database header records, as the results report shows them (title,
+// score file and options, lengths, time limit, weight, flags, counts); the fields that
+// only a compile knows (paths, error and line counts, macros) are left as they are.
+void describe_database_header(const DatabaseHeader& header, CompileResults& results);
 
 // Texts of the results report.
 // "One fatal compilation error" or "%d fatal compilation errors".

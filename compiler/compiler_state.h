@@ -20,10 +20,15 @@ constexpr int MAX_ANSWER_LINES = 255;
 constexpr uint32_t MAX_RELATIVE_OFFSET = 65535;
 constexpr size_t MAX_QUESTIONS = 32767;
 constexpr size_t MAX_GRADES = 32767;
-// Bounds of one source line's macro expansion: characters written plus body lines
-// expanded, and macros nested inside one another.
+// Bounds of one source line's macro expansion: the bytes it writes to the text file
+// (line feeds included), and macros nested inside one another.
 constexpr uint32_t MAX_EXPANSION = 65535;
 constexpr size_t MAX_MACRO_NESTING = 255;
+// The body lines one source line may expand. Every line a macro writes costs at least
+// a byte and lies at most MAX_MACRO_NESTING + 1 expansions deep, so a line within
+// MAX_EXPANSION never meets this bound; it stops macros that expand to nothing (empty
+// bodies) from running without end, with the same message.
+constexpr uint32_t MAX_EXPANSION_STEPS = (MAX_EXPANSION + 1) * (MAX_MACRO_NESTING + 1);
 // The text area must fit the 32-bit offsets, with room for header, grades and index.
 constexpr uint64_t MAX_TEXT_AREA = 0xFFFFFFFFull - (1u << 20);
 
@@ -45,10 +50,14 @@ struct Compiler {
     // Macros and their expansion.
     MacroTable macros;
     std::vector<size_t> guard;    // macros being expanded, outermost first
-    std::vector<uint32_t> guard_used;   // expansion_used when each of them started
+    // expansion_used (with the text already on the output line) and expansion_steps
+    // when each of them started.
+    std::vector<uint32_t> guard_used;
+    std::vector<uint32_t> guard_steps;
     std::string out_line;         // the output line being assembled; its size is the column
     std::string scratch;          // an accepted-answer line being normalised
-    uint32_t expansion_used = 0;  // of MAX_EXPANSION, for the current source line
+    uint32_t expansion_used = 0;  // bytes written, of MAX_EXPANSION, for the current source line
+    uint32_t expansion_steps = 0; // body lines expanded, of MAX_EXPANSION_STEPS
     bool expansion_failed = false;
 
     // Pass-1 state.

@@ -38,9 +38,18 @@ int16_t parse_number16(const char* p) {
     return static_cast<int16_t>(parse_number(p, 16));
 }
 
+// A line whose text the compile uses held a character the PC character set lacks:
+// it now holds '?' there, once said per line.
+void warn_replaced(Compiler& c) {
+    if (c.source.line_replaced)
+        report_compile_message(c, "Character outside the PC character set replaced by ?", false);
+}
+
 // Reads the argument line of a directive; false at end of file.
 bool read_argument(Compiler& c) {
-    return read_definition_line(c.source);
+    if (!read_definition_line(c.source)) return false;
+    warn_replaced(c);
+    return true;
 }
 
 void set_flag(Compiler& c, uint8_t flag) {
@@ -280,6 +289,7 @@ bool compile_pass_one(Compiler& c) {
             perform_directive(c, code);
             continue;
         }
+        if (c.block != Block::none) warn_replaced(c);   // not for a comment
         switch (c.block) {
         case Block::none: break;   // a comment
         case Block::question_text: question_text_line(c); break;

@@ -27,31 +27,48 @@ void expansion_too_large(Compiler& c) {
         c, format_message("Macro expansion exceeds %d characters", long(MAX_EXPANSION)), true);
 }
 
-// Counts work against the bound of one source line's expansion.
-bool charge(Compiler& c, uint32_t amount) {
+// A bound was passed: each macro being expanded has cost at least what it wrote and
+// expanded since it started (the text in front of it on the output line not counted;
+// see cannot_fit). A small macro that was merely inside the runaway one when the
+// bound was reached stays usable.
+void bound_passed(Compiler& c) {
+    for (size_t i = 0; i < c.guard.size(); ++i) {
+        MacroDefinition& macro = c.macros.macros[c.guard[i]];
+        uint32_t bytes = c.expansion_used > c.guard_used[i] ? c.expansion_used - c.guard_used[i] : 0;
+        macro.cost_floor = std::max(macro.cost_floor, bytes);
+        macro.step_floor = std::max(macro.step_floor, c.expansion_steps - c.guard_steps[i]);
+    }
+    expansion_too_large(c);
+}
+
+// Counts the bytes of a line about to be written, its line feed included, against
+// the bound of the source line's expansion.
+bool charge(Compiler& c, uint32_t bytes) {
     if (c.expansion_failed) return false;
-    c.expansion_used += amount;
+    c.expansion_used += bytes;
     if (c.expansion_used > MAX_EXPANSION) {
-        // Each macro being expanded has cost at least what it used since it started
-        // (see cannot_fit). A small macro that was merely inside the runaway one when
-        // the bound was reached stays usable.
-        for (size_t i = 0; i < c.guard.size(); ++i) {
-            uint32_t& floor = c.macros.macros[c.guard[i]].cost_floor;
-            floor = std::max(floor, c.expansion_used - c.guard_used[i]);
-        }
-        expansion_too_large(c);
+        bound_passed(c);
         return false;
     }
     return true;
 }
 
-// A macro known to cost more than the rest of the bound, or on its own about the
-// whole bound (less one body line for each macro that may have been around it), is
-// refused without being tried again: a runaway macro costs its bound once per
-// compile, not once per use.
+// Counts one body line about to be expanded.
+bool charge_step(Compiler& c) {
+    if (c.expansion_failed) return false;
+    if (++c.expansion_steps > MAX_EXPANSION_STEPS) {
+        bound_passed(c);
+        return false;
+    }
+    return true;
+}
+
+// A macro known to cost more than what is left of a bound (with the text in front of
+// it, which its first line carries) is refused without being tried again: a runaway
+// macro costs its bound once per compile, not once per use.
 bool cannot_fit(const Compiler& c, const MacroDefinition& macro) {
-    return uint64_t(c.expansion_used) + macro.cost_floor > MAX_EXPANSION ||
-           uint64_t(macro.cost_floor) + MAX_MACRO_NESTING > MAX_EXPANSION;
+    return uint64_t(c.expansion_used) + c.out_line.size() + macro.cost_floor > MAX_EXPANSION ||
+           uint64_t(c.expansion_steps) + macro.step_floor > MAX_EXPANSION_STEPS;
 }
 
 void write_line(Compiler& c, const char* text, size_t length) {
@@ -138,12 +155,14 @@ int expand(Compiler& c, const char* text, size_t length) {
             break;
         }
         c.guard.push_back(macro);
-        c.guard_used.push_back(c.expansion_used);
+        c.guard_used.push_back(c.expansion_used + static_cast<uint32_t>(c.out_line.size()));
+        c.guard_steps.push_back(c.expansion_steps);
         const std::vector<std::string>& body = c.macros.macros[macro].body;
-        for (size_t k = 0; k < body.size() && charge(c, 1); ++k)
+        for (size_t k = 0; k < body.size() && charge_step(c); ++k)
             count += expand(c, body[k].data(), body[k].size());
         c.guard.pop_back();
         c.guard_used.pop_back();
+        c.guard_steps.pop_back();
         expanded = true;
         after_macro = true;
     }
@@ -164,8 +183,10 @@ int expand(Compiler& c, const char* text, size_t length) {
 int expand_and_write(Compiler& c, const char* text, size_t length) {
     c.guard.clear();
     c.guard_used.clear();
+    c.guard_steps.clear();
     c.out_line.clear();
     c.expansion_used = 0;
+    c.expansion_steps = 0;
     c.expansion_failed = false;
     if (!contains_macro(c, text, length)) return write_plain_line(c, text, length);
     return expand(c, text, length);

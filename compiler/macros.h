@@ -10,8 +10,10 @@
 struct MacroDefinition {
     std::string name;
     std::vector<std::string> body;   // logical lines, stored unexpanded
-    // The least its expansion is known to cost: set by a use that ran past the bound.
+    // The least its expansion is known to cost, in bytes written and in body lines
+    // expanded: set by a use that ran past a bound.
     uint32_t cost_floor = 0;
+    uint32_t step_floor = 0;
 };
 
 struct MacroTable {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,7 +48,10 @@ void append_converted(DefinitionSource& source, const char* p, size_t n, bool la
     std::string_view piece(source.pending.data(), complete);
     if (source.at_start && piece.substr(0, 3) == BYTE_ORDER_MARK) piece.remove_prefix(3);
     source.at_start = false;
-    source.buffer += text_from_file(piece);
+    std::vector<size_t> replaced;
+    uint64_t at = source.buffer_base + source.buffer.size();
+    source.buffer += text_from_file(piece, &replaced);
+    for (size_t offset : replaced) source.replaced.push_back(at + offset);
     source.pending.erase(0, complete);
 }
 
@@ -89,6 +93,7 @@ bool rest_is_utf8(DefinitionSource& source, const char* piece, size_t n, bool la
 // Reads the next piece of the file into the buffer, keeping what is not yet read.
 void refill(DefinitionSource& source) {
     if (source.input_done) return;
+    source.buffer_base += source.position;
     source.buffer.erase(0, source.position);
     source.position = 0;
     // Plain bytes go straight into the buffer; UTF-8 is converted from source.raw.
@@ -176,7 +181,9 @@ void set_definition_text(DefinitionSource& source, std::string bytes, int width)
     if (end_of_file != std::string::npos) bytes.resize(end_of_file);
     if (has_high_bit(bytes.data(), bytes.size()) && is_valid_utf8(bytes)) {
         if (bytes.compare(0, 3, BYTE_ORDER_MARK) == 0) bytes.erase(0, 3);
-        bytes = text_from_file(bytes);
+        std::vector<size_t> replaced;
+        bytes = text_from_file(bytes, &replaced);
+        source.replaced.assign(replaced.begin(), replaced.end());
     }
     source.buffer = std::move(bytes);
     source.has_zero = std::memchr(source.buffer.data(), '\0', source.buffer.size()) != nullptr;
@@ -192,7 +199,7 @@ bool load_definition_source(DefinitionSource& source, const std::string& path, i
         return false;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0) {
+    if (file_ops.fstat(fd, &st) != 0) {
         *error = errno;
         file_close(fd);
         return false;
@@ -233,6 +240,7 @@ bool read_definition_line(DefinitionSource& source) {
     const size_t size = source.buffer.size();
     if (source.position >= size) return false;
     const char* start = source.buffer.data() + source.position;
+    const uint64_t line_start = source.buffer_base + source.position;
     const size_t remaining = size - source.position;
     const size_t take_max = width - 1;   // W - 1 characters
 
@@ -261,6 +269,14 @@ bool read_definition_line(DefinitionSource& source) {
     if (source.has_zero) {
         const char* zero = static_cast<const char*>(std::memchr(start, '\0', length));
         if (zero != nullptr) length = static_cast<size_t>(zero - start);
+    }
+    // A replaced character within what the line keeps marks it; all of them up to the
+    // end of what it took are done with.
+    source.line_replaced = false;
+    while (!source.replaced.empty() && source.replaced.front() < line_start + consumed) {
+        uint64_t at = source.replaced.front();
+        if (at >= line_start && at < line_start + length) source.line_replaced = true;
+        source.replaced.pop_front();
     }
     while (length > 0 && is_def_space(static_cast<unsigned char>(start[length - 1]))) --length;
     source.line.assign(start, length);

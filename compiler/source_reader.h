@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 enum class SourceEncoding { undecided, bytes, utf8 };
@@ -16,6 +17,10 @@ struct DefinitionSource {
     int fd = -1;                 // -1 when the whole text is in buffer
     std::string buffer;          // text not yet read lies in [position, buffer.size())
     size_t position = 0;
+    uint64_t buffer_base = 0;    // where buffer[0] lies in the converted text
+    // Where in the converted text a character the PC character set lacks became '?',
+    // in order; those before the line being read are let go.
+    std::deque<uint64_t> replaced;
     bool input_done = true;      // nothing more comes into the buffer
     uint64_t consumed = 0;       // file bytes read so far
     SourceEncoding encoding = SourceEncoding::undecided;   // undecided: ASCII so far
@@ -28,6 +33,7 @@ struct DefinitionSource {
     int width = 78;              // W: the main window's interior width
     uint32_t line_number = 0;    // logical lines read so far
     std::string line;            // the line buffer: the last logical line read
+    bool line_replaced = false;  // line holds a '?' that stands for such a character
 };
 
 // The whole text given in memory (as file bytes).
@@ -45,7 +51,9 @@ void close_definition_source(DefinitionSource& source);
 // the file (a line feed counts as one and ends the line; a carriage return just
 // before it is dropped), trailing white space is removed and tabs are expanded to
 // the next multiple of 8, the result cut at W characters. A line ends at a zero
-// byte as it would in a C string. Returns false at end of file.
+// byte as it would in a C string. line_replaced tells whether the line holds a
+// character of a UTF-8 file that code page 437 lacks (shown as '?'). Returns false at
+// end of file.
 bool read_definition_line(DefinitionSource& source);
 
 // True when the text holds nothing but white space.

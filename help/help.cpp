@@ -27,7 +27,8 @@ constexpr int LINE_READ_LIMIT = 79;    // bytes of one text line, its CR LF incl
 constexpr int ENTRY_FIXED_BYTES = 8;   // text offset, line count, width
 constexpr int MIN_TOPIC_WIDTH = 32;
 constexpr int MIN_INDEX_WIDTH = 51;
-constexpr int DIRECTORY_FIELD = 64;
+constexpr int DIRECTORY_FIELD = 64;     // cells of the directory prompt's field
+constexpr int DIRECTORY_BYTES = 4096;   // the directory typed there: up to 4095 bytes
 
 const char* const HELP_TITLE = "Help";
 const char* const HELP_INDEX_TITLE = "Help Index";
@@ -43,7 +44,8 @@ struct HelpState {
     int topic_count = 0;
     int page_limit = 14;                // the longest page of a topic window
     int depth = 0;                      // 0 topic, 1 index open, 2 topic from the index
-    char line[LINE_BUFFER_SIZE] = {};   // line reading, directory entry, legend, index items
+    char line[LINE_BUFFER_SIZE] = {};   // line reading, legend, index items
+    char directory[DIRECTORY_BYTES] = {};   // the directory prompt's entry
     bool exit_registered = false;
     // The part of the file read last: a page of text is read with one read call.
     uint8_t block[4096];
@@ -596,14 +598,15 @@ int open_by_search(const std::string& name) {
 }
 
 // The directory prompt. Returns the key that ended it, or -1 when its window could
-// not be opened. The entry stays in the line buffer for the next prompt.
+// not be opened. The entry stays in its buffer for the next prompt.
 int ask_help_directory() {
     Window* w = open_window(0, (screen_rows - 3) / 2, (screen_columns - 66) / 2, DIRECTORY_FIELD, 1,
                             current_colors.interior, current_colors.border);
     if (w == nullptr) return -1;
     set_window_title(w, DIRECTORY_PROMPT_TITLE);
-    help.line[DIRECTORY_FIELD] = 0;
-    KeyCode key = edit_field(w, 0, 0, help.line, DIRECTORY_FIELD, nullptr, nullptr);
+    help.directory[DIRECTORY_BYTES - 1] = 0;
+    KeyCode key = edit_field_scrolled(w, 0, 0, help.directory, DIRECTORY_BYTES - 1, DIRECTORY_FIELD,
+                                      nullptr, nullptr);
     close_window(w);
     return key;
 }
@@ -623,7 +626,7 @@ int finish_open(int fd, int max_height, bool report) {
         return 0;
     }
     if (result == LoadResult::DAMAGED) {
-        std::string path = help.path;
+        std::string path = name_for_screen(help.path);
         unload();
         if (report) message3("The help file is damaged:", path.c_str(), "Help will not be available");
         return 0;
@@ -663,7 +666,7 @@ int open_help_search(const char* program_name, int max_height, bool allow_prompt
     help_viewer = show_help_viewer;
     unload();
     std::string name = help_file_name(program_name);
-    std::memset(help.line, 0, sizeof help.line);
+    std::memset(help.directory, 0, sizeof help.directory);
     int fd = open_by_search(name);
     while (fd < 0) {
         if (!allow_prompt) return 0;
@@ -672,13 +675,13 @@ int open_help_search(const char* program_name, int max_height, bool allow_prompt
             message2("Cannot find help file ", name.c_str());
             return 0;
         }
-        if (key == KC_ESC || help.line[0] == 0) return 0;
-        size_t length = std::strlen(help.line);
-        if (help.line[length - 1] != '/' && length < size_t(LINE_BUFFER_SIZE - 1)) {
-            help.line[length] = '/';
-            help.line[length + 1] = 0;
+        if (key == KC_ESC || help.directory[0] == 0) return 0;
+        size_t length = std::strlen(help.directory);
+        if (help.directory[length - 1] != '/' && length < size_t(DIRECTORY_BYTES - 1)) {
+            help.directory[length] = '/';
+            help.directory[length + 1] = 0;
         }
-        fd = open_file_on_path(join_path(path_from_entry(help.line), name).c_str(), "rb",
+        fd = open_file_on_path(join_path(path_from_entry(help.directory), name).c_str(), "rb",
                                SHARE_DENY_WRITE);
         if (fd >= 0) help.path = file_search_last_path();
     }

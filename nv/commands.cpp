@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "nv/nv.h"
+#include "quiz/data/quiz_notify.h"
 #include "winlib/platform/cp437.h"
 
 const NvCommand NV_COMMANDS[] = {
@@ -23,6 +24,22 @@ const NvCommand NV_COMMANDS[] = {
      "  --json  one JSON object per database, one per line\n"
      "Exit status 1 when a file is not a usable compiled database.\n",
      nv_info},
+    {"list", "list [-o OUT] FILE.NV", "list a compiled database as text",
+     "Writes the listing of List Compiled Quiz (the parameters, the grade table and\n"
+     "every question with its answers and help) to the standard output.\n"
+     "  -o OUT  write it to OUT instead (whole, or not at all); - is the standard output\n",
+     nv_list},
+    {"decode", "decode FILE.SCR...", "decode scrambled score files",
+     "Decodes each scrambled score file in place, as Decode Score File does: FILE.SCR\n"
+     "becomes the plain records and FILE.BAK keeps the scrambled file. A plain file\n"
+     "is left as it is (\"Input file is not encoded\", exit status 1).\n",
+     nv_decode},
+    {"export", "export summary|full [-o OUT.PRN] FILE.SCR", "export a score file for spreadsheets",
+     "Writes the comma-separated export of Export Score Summary (summary: one line per\n"
+     "record) or Export Score File (full: one column per record), plain or scrambled\n"
+     "input alike, to FILE.PRN beside the score file.\n"
+     "  -o OUT  write it to OUT instead (whole, or not at all); - is the standard output\n",
+     nv_export},
     {"import", "import [-o OUT.DEF] FILE.gift",
      "turn GIFT questions into a definition",
      "Converts questions in GIFT form (short answer, numerical, true/false, multiple\n"
@@ -84,3 +101,24 @@ const NvCommand* nv_find_command(const char* name) {
 }
 
 std::string nv_text(const std::string& cp437) { return text_for_file(cp437); }
+
+namespace {
+
+void print_message_lines(const char* const* lines) {
+    std::string text;
+    for (const char* const* p = lines; *p != nullptr; ++p) {
+        if (**p == '\0') continue;
+        if (!text.empty()) text += ": ";
+        text += nv_text(*p);
+    }
+    std::fprintf(stderr, "nv: %s\n", text.c_str());
+}
+
+void no_status(const char*) {}
+
+}  // namespace
+
+void nv_install_message_handlers() {
+    set_quiz_message_handler(print_message_lines);
+    set_quiz_status_handler(no_status);
+}

@@ -19,7 +19,7 @@ bool nv_read_database_front(const std::string& path, QuizDatabase& db) {
         return false;
     }
     struct stat st;
-    bool ok = fstat(fd, &st) == 0;
+    bool ok = file_ops.fstat(fd, &st) == 0;
     std::vector<uint8_t> bytes;
     ssize_t n = -1;
     if (ok) {

@@ -22,19 +22,8 @@ Info info_of(const QuizDatabase& db) {
     Info i;
     i.title = nv_text(h.title);
     CompileResults& r = i.settings;
+    describe_database_header(h, r);
     r.score_file_name = nv_text(h.score_file_name);
-    r.score_scrambled = (h.flags & FLAG_SCORE_SCRAMBLED) != 0;
-    r.keep_answers = (h.flags & FLAG_KEEP_ANSWERS) != 0;
-    r.record_administrator = (h.flags & FLAG_RECORD_ADMINISTRATOR) != 0;
-    r.answer_length = h.answer_length;
-    r.export_answer_length = h.export_answer_length;
-    r.time_limit = h.time_limit;
-    r.total_weight = h.total_weight;
-    r.clear_disabled = (h.flags & FLAG_CLEAR_DISABLED) != 0;
-    r.answer_display_disabled = (h.flags & FLAG_ANSWER_DISPLAY_DISABLED) != 0;
-    r.mode_lock = h.mode_lock;
-    r.question_count = h.question_count;
-    r.sample_limit = h.sample_limit;
     r.grade_count = unsigned(db.grades.size());
     i.subset_at_compile_time = (h.flags & FLAG_SUBSET_AT_COMPILE_TIME) != 0;
     for (const QuestionIndexEntry& e : db.index)

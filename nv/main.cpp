@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
             return NV_OK;
         }
     }
+    nv_install_message_handlers();
     int status = command->run(argc - 1, argv + 1);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         nv_error("cannot write the standard output");

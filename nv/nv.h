@@ -39,5 +39,12 @@ std::string nv_text(const std::string& cp437);
 int nv_compile(int argc, char** argv);
 int nv_check(int argc, char** argv);
 int nv_info(int argc, char** argv);
+int nv_list(int argc, char** argv);
+int nv_decode(int argc, char** argv);
+int nv_export(int argc, char** argv);
 int nv_import(int argc, char** argv);
 int nv_export_gift(int argc, char** argv);
+
+// Messages of the shared modules (their message boxes) as "nv: LINE: LINE" on standard
+// error.
+void nv_install_message_handlers();

@@ -88,7 +88,7 @@ void answer_matrix(RecordText& t, const ScoreRecord& r) {
 
 bool write_record_bytes(int fd, const std::string& bytes, int* error) {
     struct stat before;
-    bool know_size = fstat(fd, &before) == 0;
+    bool know_size = file_ops.fstat(fd, &before) == 0;
     ssize_t n;
     do {
         n = file_ops.write(fd, bytes.data(), bytes.size());
@@ -102,7 +102,7 @@ bool write_record_bytes(int fd, const std::string& bytes, int* error) {
     // end of the file: a record another program appended meanwhile is never touched.
     auto cut_back = [&]() {
         struct stat after;
-        if (know_size && fstat(fd, &after) == 0 && after.st_size == before.st_size + n)
+        if (know_size && file_ops.fstat(fd, &after) == 0 && after.st_size == before.st_size + n)
             file_ops.ftruncate(fd, before.st_size);
     };
     if (size_t(n) != bytes.size()) {
@@ -208,8 +208,10 @@ bool write_score_record(const ScoreRecord& record) {
             int error = 0;
             bool written = append_score_bytes(file, score_record_bytes(record, record.scrambled),
                                               &error);
-            bool closed = close_score_file(file);
-            if (!written || !closed) {
+            // A close that fails after the record was written and fsync'd loses nothing:
+            // the record stands, so the student is not sent to report it by hand too.
+            close_score_file(file);
+            if (!written) {
                 report_unable(path);
                 ok = false;
             }
@@ -358,7 +360,7 @@ std::string settle_tail(int fd, const std::string& record) {
     const std::string terminator = record.substr(record.size() - terminator_size);
     const std::string marker = record.substr(0, marker_size);
     struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_size == 0) return "";
+    if (file_ops.fstat(fd, &st) != 0 || st.st_size == 0) return "";
     const off_t size = st.st_size;
     if (size >= off_t(terminator.size())) {
         std::string tail(terminator.size(), '\0');

@@ -1,5 +1,7 @@
 #include "shell/command_line.h"
 
+#include "quiz/data/fixed_text.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -51,16 +53,9 @@ bool take_view_options(CommandLine& cl, const char* letters) {
 
 }  // namespace
 
-const char* title_line() {
-    static char line[32];
-    if (!line[0]) {
-        std::snprintf(line, sizeof line, "Norvane V%0u.%02u", unsigned(PROGRAM_VERSION / 100),
-                      unsigned(PROGRAM_VERSION % 100));
-    }
-    return line;
-}
+const char* title_line() { return program_title_line(); }
 
-const char* heading_line() { return "A quiz system for text terminals"; }
+const char* heading_line() { return program_heading_line(); }
 
 std::string usage_text() {
     std::string text = title_line();

@@ -3,9 +3,9 @@
 #pragma once
 #include <string>
 
+#include "quiz/data/fixed_text.h"   // PROGRAM_VERSION
 #include "quiz/quiz_host.h"   // ORDER_SEQUENTIAL, ORDER_RANDOM, VIEW_ALL, VIEW_UNANSWERED
 
-constexpr int PROGRAM_VERSION = 530;
 constexpr size_t DATABASE_NAME_LIMIT = 260;
 constexpr size_t BATCH_NAME_LIMIT = 513;
 

@@ -10,6 +10,7 @@
 #include "shell/program.h"
 #include "winlib/colors.h"
 #include "winlib/message.h"
+#include "winlib/platform/cp437.h"
 #include "winlib/screen.h"
 
 #include "compiler/compile.h"
@@ -47,9 +48,9 @@ void show_compile_results(Window* w, const CompileResults& r) {
     label(w, 0, 1, "Database Name:");
     value(w, 0, 17, r.title.empty() ? "(none)" : r.title);
     label(w, 1, 1, "Input File:");
-    value(w, 1, 17, r.input_path);
+    value(w, 1, 17, name_for_screen(r.input_path));
     label(w, 2, 1, "Output File:");
-    value(w, 2, 17, r.output_path);
+    value(w, 2, 17, name_for_screen(r.output_path));
     label(w, 3, 1, "Score Filename:");
     value(w, 3, 17, r.score_file_name.empty() ? "(none)" : r.score_file_name);
     label(w, 4, 1, "Score Options:");
@@ -68,11 +69,14 @@ void show_compile_results(Window* w, const CompileResults& r) {
     value(w, 7, 62, r.answer_display_disabled ? "Disabled" : "Enabled");
     label(w, 8, 1, "Source Lines:");
     value(w, 8, 17, number(r.source_line_count));
-    // Total Questions: the number presented, "of", the number of questions.
+    // Total Questions: the number presented, "of", the number of questions. A number
+    // too long for its place pushes what follows on, so one blank at least stays.
     label(w, 8, 45, "Total Questions:");
-    value(w, 8, 62, number(r.sample_limit != 0 ? r.sample_limit : r.question_count));
-    label(w, 8, 67, "of");
-    value(w, 8, 70, number(r.question_count));
+    std::string presented = number(r.sample_limit != 0 ? r.sample_limit : r.question_count);
+    value(w, 8, 62, presented);
+    int of_column = std::max(67, 62 + int(presented.size()) + 1);
+    label(w, 8, of_column, "of");
+    value(w, 8, of_column + 3, number(r.question_count));
     label(w, 9, 45, "With Help Text:");
     value(w, 9, 62, number(r.help_blocks));
     label(w, 9, 1, "Macro List:");
@@ -101,7 +105,7 @@ void show_compile_failure(Window* w, uint32_t error_count, const std::string& ou
     if (w == nullptr) return;
     uint8_t attr = uint8_t(w->border_attr);
     print_centered_clipped(w, 6, compile_error_count_line(error_count), attr);
-    print_centered_clipped(w, 7, output_path, attr);
+    print_centered_clipped(w, 7, name_for_screen(output_path), attr);
     print_centered_clipped(w, 8, "was not created", attr);
 }
 

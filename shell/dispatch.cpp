@@ -5,11 +5,13 @@
 #include "quiz/quiz_run.h"
 #include "shell/command_line.h"
 #include "shell/compile_command.h"
+#include "shell/config_commands.h"
 #include "shell/menu_clock.h"
 #include "shell/menu_table.h"
 #include "shell/names.h"
 #include "shell/password.h"
 #include "shell/program.h"
+#include "shell/utility_commands.h"
 #include "winlib/dos_shell.h"
 #include "winlib/message.h"
 
@@ -75,20 +77,39 @@ void dispatch_command(int id) {
         else
             ask_student_name();
         break;
+    case CMD_EDIT_QUIZ:
+        if (check_password()) edit_quiz(nullptr);
+        break;
     case CMD_COMPILE_QUIZ:
         if (check_password()) run_compile_command();
         break;
+    case CMD_LIST_COMPILED_QUIZ:
+        if (check_password()) run_listing_command();
+        break;
+    case CMD_DECODE_SCORE_FILE:
+        if (check_password()) run_decode_command();
+        break;
+    case CMD_EXPORT_SCORE_SUMMARY:
+        if (check_password()) run_export_summary_command();
+        break;
+    case CMD_EXPORT_SCORE_FILE:
+        if (check_password()) run_export_file_command();
+        break;
+    case CMD_SET_SCREEN_COLORS:
+        set_screen_colors();
+        break;
     case CMD_SET_MENU_SELECTOR:
-        // The selector itself is chosen by the settings command; the status line shows
-        // the new one at once.
+        // The status line shows the new selector at once.
+        set_menu_selector();
         update_menu_clock();
         break;
     case CMD_SET_PASSWORD:
         set_password();
         break;
+    case CMD_DEFINE_EDITOR:
+        define_editor();
+        break;
     default:
-        // Edit Quiz, List Compiled Quiz, Decode Score File, the two exports, Set Screen
-        // Colors and Define Editor join the program with their commands.
         break;
     }
 }

@@ -8,6 +8,7 @@
 #include "quiz/completion.h"
 #include "shell/notes.h"
 #include "winlib/message.h"
+#include "winlib/platform/cp437.h"
 #include "winlib/screen.h"
 
 Window* main_window = nullptr;
@@ -26,8 +27,9 @@ void show_shell_message(const char* const* lines) {
         show_message(lines);
         if (have_terminal()) return;
     }
-    // Without a terminal nobody sees the screen: the message goes to standard error.
-    for (const char* const* p = lines; *p; ++p) std::fprintf(stderr, "%s\n", *p);
+    // Without a terminal nobody sees the screen: the message goes to standard error,
+    // in the terminal's own encoding.
+    for (const char* const* p = lines; *p; ++p) std::fprintf(stderr, "%s\n", text_for_file(*p).c_str());
 }
 
 void leave_program(int status) {

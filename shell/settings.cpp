@@ -109,7 +109,10 @@ void load_settings(bool quiet) {
     settings_from_bytes(settings, record);
     if (!valid_menu_selector(settings.menu_selector)) settings.menu_selector = DEFAULT_MENU_SELECTOR;
     current_colors = settings.colors;
-    save_settings(quiet);
+    // The start rewrites the file without a word when it cannot (a read-only
+    // installation and no writable home): the settings serve this run from memory,
+    // and a setting the user saves later says so.
+    save_settings(true);
 }
 
 bool save_settings(bool quiet) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "winlib/file_select.h"
 #include "quiz/completion.h"
@@ -23,6 +24,7 @@
 #include "shell/settings.h"
 #include "winlib/colors.h"
 #include "winlib/config_prompt.h"
+#include "winlib/critical_error.h"
 #include "winlib/help_key.h"
 #include "winlib/menu.h"
 #include "winlib/message.h"
@@ -71,6 +73,17 @@ void run_program(int argc, char** argv) {
     batch_mode = cl.batch;
     set_initial_view(cl.order, cl.view);
 
+    // A terminal that cannot show the screen is refused before anything is written
+    // to it; a batch compile needs no terminal.
+    if (!batch_mode) {
+        std::string refusal = screen_terminal_refusal();
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "%s\n", refusal.c_str());
+            std::fflush(stderr);
+            std::exit(1);
+        }
+    }
+
     if (!batch_mode) {
         std::fprintf(stderr, "%s\n%s\nInitializing... Please Wait\n", title_line(), heading_line());
         std::fflush(stderr);
@@ -84,6 +97,8 @@ void run_program(int argc, char** argv) {
         std::exit(1);
     }
     break_flag = 0;
+    // A batch compile runs unattended: a full disk fails it at once.
+    if (batch_mode) allow_critical_error_dialog(false);
 
     clear_screen(current_colors.interior);
     hide_cursor();

@@ -4,26 +4,18 @@
 set -e
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-if ! ls tests/fuzz/*.cpp >/dev/null 2>&1; then
-    echo "fuzz: no targets"; exit 0
-fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DNORV_FUZZ=ON -DNORV_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz
 status=0
 for target in build-fuzz/fuzz/fuzz_*; do
-    [ -x "$target" ] || continue
     name=$(basename "$target")
     corpus=build-fuzz/corpus/$name
     mkdir -p "$corpus" build-fuzz/artifacts
     seeds=tests/fuzz/seeds/${name#fuzz_}
     echo "fuzz: $name for ${seconds}s"
-    if [ -d "$seeds" ]; then
-        "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-            -artifact_prefix=build-fuzz/artifacts/"$name"- "$corpus" "$seeds" >"$corpus.log" 2>&1 || { status=1; tail -60 "$corpus.log"; }
-    else
-        "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-            -artifact_prefix=build-fuzz/artifacts/"$name"- "$corpus" >"$corpus.log" 2>&1 || { status=1; tail -60 "$corpus.log"; }
-    fi
+    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+        -artifact_prefix=build-fuzz/artifacts/"$name"- "$corpus" "$seeds" >"$corpus.log" 2>&1 ||
+        { status=1; tail -60 "$corpus.log"; }
 done
 exit $status

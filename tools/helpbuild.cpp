@@ -20,10 +20,6 @@
 // and code page 437 text. A line of more than 77 characters in the file, or a topic
 // wider than 76 columns, is refused with a message naming the topic and the line; then
 // nothing is written (exit status 1) and an existing output file stays as it was.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -33,6 +29,7 @@
 #include <vector>
 
 #include "winlib/platform/cp437.h"
+#include "winlib/platform/fileio.h"
 
 namespace {
 
@@ -340,67 +337,19 @@ bool build_file(Builder& b, std::string* out) {
 }
 
 bool read_source(const std::string& path, std::string* text) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        std::fprintf(stderr, "helpbuild: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            std::fprintf(stderr, "helpbuild: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        text->append(buffer, size_t(n));
-    }
-    close(fd);
-    return true;
+    int error = 0;
+    if (read_whole_file(path, *text, &error)) return true;
+    std::fprintf(stderr, "helpbuild: cannot read %s: %s\n", path.c_str(), std::strerror(error));
+    return false;
 }
 
-// Writes data to a temporary file beside path and renames it over path only when
-// everything was written.
+// Replaces the output in one step: an existing file stays as it was unless everything
+// was written.
 bool write_output(const std::string& path, const std::string& data) {
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        std::fprintf(stderr, "helpbuild: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0;
-    size_t done = 0;
-    while (ok && done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            ok = false;
-            break;
-        }
-        done += size_t(n);
-    }
-    if (ok && fsync(fd) != 0) ok = false;
-    int saved = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && rename(name.data(), path.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        unlink(name.data());
-        std::fprintf(stderr, "helpbuild: cannot write %s: %s\n", path.c_str(), std::strerror(saved));
-    }
-    return ok;
+    int error = 0;
+    if (write_file_replace(path, data, &error)) return true;
+    std::fprintf(stderr, "helpbuild: cannot write %s: %s\n", path.c_str(), std::strerror(error));
+    return false;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "winlib/colors.h"
 #include "winlib/platform/file_search.h"
 #include "winlib/message.h"
+#include "winlib/platform/cp437.h"
 #include "winlib/platform/fileio.h"
 #include "winlib/screen.h"
 
@@ -60,7 +61,7 @@ void make_parent_directories(const std::string& file) {
     for (size_t pos = 1; pos <= dir.size(); ++pos) {
         if (pos == dir.size() || dir[pos] == '/') {
             std::string part = dir.substr(0, pos);
-            if (!is_directory(part)) mkdir(part.c_str(), 0700);
+            if (!is_directory(part)) file_ops.mkdir(part.c_str(), 0700);
         }
     }
 }
@@ -73,24 +74,31 @@ std::string fallback_path(const std::string& file_name) {
 
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+    return file_ops.stat(a.c_str(), &sa) == 0 && file_ops.stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
+// The errno of the last write_record that failed.
+int last_write_error = 0;
+
 bool write_record(const std::string& path, const uint8_t* record, size_t size) {
+    last_write_error = EINVAL;
     if (path.empty() || size == 0) return false;
     make_parent_directories(path);
     ReplaceFile file;
-    if (!replace_begin(file, path)) return false;
-    if (!replace_write(file, record, size)) {
+    bool ok = replace_begin(file, path);
+    if (ok && !replace_write(file, record, size)) {
         replace_abort(file);
-        return false;
+        ok = false;
     }
-    return replace_commit(file);
+    if (ok) ok = replace_commit(file);
+    last_write_error = ok ? 0 : (file.error != 0 ? file.error : EIO);
+    return ok;
 }
 
 void report_write_failure(const char* text, const std::string& path) {
-    const char* lines[] = {text, path.empty() ? nullptr : path.c_str(), nullptr};
+    std::string shown = name_for_screen(path);
+    const char* lines[] = {text, path.empty() ? nullptr : shown.c_str(), nullptr};
     show_message(lines);
 }
 
@@ -212,6 +220,8 @@ int save_config_file(const uint8_t* record, bool report) {
         write_record(config_path, record, record_size)) {
         return 1;
     }
-    if (report) report_write_failure(message.c_str(), config_path);
+    // A link another user planted under the name is always said, quiet or not: the
+    // settings file was not written where the user would look for it.
+    if (report || last_write_error == ELOOP) report_write_failure(message.c_str(), config_path);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "winlib/colors.h"
 #include "winlib/config_file.h"
@@ -11,7 +12,8 @@
 
 namespace {
 
-constexpr int DIRECTORY_FIELD = 64;
+constexpr int DIRECTORY_FIELD = 64;     // cells of the field
+constexpr int DIRECTORY_BYTES = 4096;   // the directory typed: up to 4095 bytes
 
 }  // namespace
 
@@ -34,17 +36,17 @@ bool ask_config_directory(const char* prompt, const char* help_topic, std::strin
     }
     set_window_title(window, prompt);
 
-    char field[DIRECTORY_FIELD + 1];
-    std::memset(field, 0, sizeof field);
-    std::strncpy(field, directory.c_str(), DIRECTORY_FIELD);
+    std::vector<char> field(DIRECTORY_BYTES, '\0');
+    std::strncpy(field.data(), directory.c_str(), DIRECTORY_BYTES - 1);
     int field_width = std::min(DIRECTORY_FIELD, int(window->width));
-    KeyCode key = edit_field(window, 0, 0, field, field_width, help_topic, nullptr);
+    KeyCode key = edit_field_scrolled(window, 0, 0, field.data(), DIRECTORY_BYTES - 1, field_width,
+                                      help_topic, nullptr);
     close_window(window);
     set_cursor(cursor_row, cursor_column);
     if (!had_prompt) dialog_flags &= uint8_t(~DLG_PROMPT);
 
     if (key == KC_ESC) return false;
-    directory = field;
+    directory = field.data();
     return !directory.empty();
 }
 

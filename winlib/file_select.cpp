@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr int FIELD_WIDTH = 64;
+constexpr int FIELD_WIDTH = 64;      // cells of the directory field
+constexpr int FIELD_BYTES = 4095;    // the directory it takes, scrolled sideways
 constexpr char EMPTY_ENTRY[] = "[ empty ]";
 // An ItemList counts in 16 bits; a directory with more matches lists the first ones.
 constexpr size_t LIST_LIMIT = 32000;
@@ -93,7 +94,7 @@ std::string home_directory() {
 // when only that fits the field.
 std::string field_form(const std::string& directory) {
     std::string shown = shown_form(directory);
-    if (shown.size() <= size_t(FIELD_WIDTH)) return shown;
+    if (shown.size() <= size_t(FIELD_BYTES)) return shown;
     std::string home = home_directory();
     if (!home.empty() && directory.compare(0, home.size(), home) == 0 &&
         (directory.size() == home.size() || directory[home.size()] == '/'))
@@ -118,7 +119,7 @@ bool plain_file(DIR* dir, const dirent* entry) {
     if (entry->d_type == DT_REG) return true;
     if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return false;
     struct stat info;
-    return fstatat(dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+    return file_ops.fstatat(dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
 }
 
 char* make_item(const std::string& shown, const std::string& name) {
@@ -185,7 +186,7 @@ ItemList* list_matching_files(const std::string& path_pattern, int* longest, boo
                                                        : path_pattern.substr(0, slash);
     std::string pattern = slash == std::string::npos ? path_pattern : path_pattern.substr(slash + 1);
 
-    DIR* dir = opendir(directory.c_str());
+    DIR* dir = file_ops.opendir(directory.c_str());
     if (dir == nullptr) {
         int error = errno;
         *found = false;
@@ -199,7 +200,7 @@ ItemList* list_matching_files(const std::string& path_pattern, int* longest, boo
     errno = 0;
     int read_error = 0;
     for (;;) {
-        const dirent* entry = readdir(dir);
+        const dirent* entry = file_ops.readdir(dir);
         if (entry == nullptr) {
             read_error = errno;
             break;
@@ -210,7 +211,7 @@ ItemList* list_matching_files(const std::string& path_pattern, int* longest, boo
         if (names.size() >= LIST_LIMIT) break;
         errno = 0;
     }
-    closedir(dir);
+    file_ops.closedir(dir);
 
     if (names.empty()) {
         *found = false;
@@ -302,15 +303,17 @@ bool select_file(std::string& result, const char* pattern, const char* title, in
                                  FIELD_WIDTH, 1, current_colors.interior, current_colors.border);
     if (window == nullptr) return false;
     set_window_title(window, "Enter Directory Path");
-    char field[FIELD_WIDTH + 1] = "";
+    std::vector<char> field(FIELD_BYTES + 1, '\0');
     std::string shown = field_form(selector_directory);
-    std::strncpy(field, shown.c_str(), FIELD_WIDTH);
-    std::string offered = without_trailing_blanks(field);
-    KeyCode key = edit_field(window, 0, 0, field, FIELD_WIDTH, "~~Entering a Path Name", nullptr);
+    std::strncpy(field.data(), shown.c_str(), FIELD_BYTES);
+    std::string offered = without_trailing_blanks(field.data());
+    KeyCode key = edit_field_scrolled(window, 0, 0, field.data(), FIELD_BYTES, FIELD_WIDTH,
+                                      "~~Entering a Path Name", nullptr);
     close_window(window);
     if (key == KC_ESC) return false;
     // An entry left as offered keeps the directory whole, also one longer than the field.
-    if (without_trailing_blanks(field) != offered) selector_directory = path_from_entry(field);
+    if (without_trailing_blanks(field.data()) != offered)
+        selector_directory = path_from_entry(field.data());
 
     std::string directory = stripped_directory(selector_directory);
     // A directory named in another case ("quiz" for Quiz) is the one that exists.

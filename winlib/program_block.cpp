@@ -133,10 +133,10 @@ ProgramBlockState read_data_file(const std::string& path, ProgramDataFile* out) 
     // Only a regular file is opened: opening a pipe or a device of that name could wait
     // for ever.
     struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return BLOCK_UNREADABLE;
+    if (file_ops.stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return BLOCK_UNREADABLE;
     int fd = file_open_read(path);
     if (fd < 0) return BLOCK_UNREADABLE;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (file_ops.fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         file_close(fd);
         return BLOCK_UNREADABLE;
     }

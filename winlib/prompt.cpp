@@ -52,44 +52,20 @@ void end_dialog(const DialogState& state) {
     if (!state.had_prompt_bit) dialog_flags &= uint8_t(~DLG_PROMPT);
 }
 
-}  // namespace
-
-namespace {
-
-KeyCode edit_field_with(Window* window, int row, int column, char* buffer, int width,
-                        const char* help_topic, const char* terminators,
-                        const char* first_key_terminators, char mask);
-
-}  // namespace
-
-KeyCode edit_field(Window* window, int row, int column, char* buffer, int width,
-                   const char* help_topic, const char* terminators) {
-    return edit_field_with(window, row, column, buffer, width, help_topic, terminators, nullptr, 0);
-}
-
-KeyCode edit_field_masked(Window* window, int row, int column, char* buffer, int width,
-                          const char* help_topic, const char* terminators, char mask) {
-    return edit_field_with(window, row, column, buffer, width, help_topic, terminators, nullptr,
-                           mask);
-}
-
-KeyCode edit_field_first_key(Window* window, int row, int column, char* buffer, int width,
-                             const char* help_topic, const char* terminators,
-                             const char* first_key_terminators) {
-    return edit_field_with(window, row, column, buffer, width, help_topic, terminators,
-                           first_key_terminators, 0);
-}
-
-namespace {
-
-KeyCode edit_field_with(Window* window, int row, int column, char* buffer, int width,
-                        const char* help_topic, const char* terminators,
-                        const char* first_key_terminators, char mask) {
-    if (window == nullptr || buffer == nullptr || width < 1) return KC_ESC;
+// The field editor. width is the field's length in characters; shown cells of it are
+// on screen (shown = width for an ordinary field), scrolled sideways so that the
+// cursor stays in view. A scrolled field's End goes to the end of the text.
+KeyCode edit_core(Window* window, int row, int column, char* buffer, int width, int shown_cells,
+                  const char* help_topic, const char* terminators,
+                  const char* first_key_terminators, char mask) {
+    if (window == nullptr || buffer == nullptr || width < 1 || shown_cells < 1) return KC_ESC;
+    const bool scrolled = shown_cells < width;
     std::unique_ptr<char[]> work(new (std::nothrow) char[size_t(width) + 1]);
     std::unique_ptr<char[]> shown;
     if (mask != 0) shown.reset(new (std::nothrow) char[size_t(width) + 1]);
-    if (!work || (mask != 0 && !shown)) {
+    std::unique_ptr<char[]> cells;   // a scrolled field's cells in view
+    if (scrolled) cells.reset(new (std::nothrow) char[size_t(shown_cells) + 1]);
+    if (!work || (mask != 0 && !shown) || (scrolled && !cells)) {
         report_out_of_memory();
         return KC_ESC;
     }
@@ -113,12 +89,25 @@ KeyCode edit_field_with(Window* window, int row, int column, char* buffer, int w
 
     char* text = work.get();
     char* view = shown ? shown.get() : work.get();
+    // The first character in view and the cells drawn.
+    int first = 0;
+    auto draw = [&](uint8_t attr) {
+        if (!scrolled) {
+            window_print_at_attr(window, row, column, view, attr);
+            return;
+        }
+        std::memcpy(cells.get(), view + first, size_t(shown_cells));
+        cells[shown_cells] = '\0';
+        window_print_at_attr(window, row, column, cells.get(), attr);
+    };
     KeyCode previous = 0;
     KeyCode key;
     bool first_key = !has_text;   // the next key is the first one of an empty field
     for (;;) {
-        window_print_at_attr(window, row, column, view, current_colors.menu_bar);
-        set_window_cursor(window, row, column + p);
+        if (p < first) first = p;
+        if (p >= first + shown_cells) first = p - shown_cells + 1;
+        draw(current_colors.menu_bar);
+        set_window_cursor(window, row, column + p - first);
         key = get_key_with_help(help_topic);
         if (is_terminator(key, terminators)) break;
         if (first_key && first_key_terminators != nullptr && key > 0 && key < 256 &&
@@ -154,7 +143,15 @@ KeyCode edit_field_with(Window* window, int row, int column, char* buffer, int w
         case KC_RIGHT:
             if (p < width - 1) ++p;
             break;
-        case KC_END: p = width - 1; break;
+        case KC_END:
+            if (scrolled) {
+                int end = width;
+                while (end > 0 && text[end - 1] == ' ') --end;
+                p = std::min(end, width - 1);
+            } else {
+                p = width - 1;
+            }
+            break;
         case KC_INS:
             insert = !insert;
             set_insert_cursor(insert ? 1 : 0);
@@ -193,7 +190,7 @@ KeyCode edit_field_with(Window* window, int row, int column, char* buffer, int w
         previous = key;
     }
 
-    window_print_at(window, row, column, view);
+    draw(uint8_t(window->interior_attr));
     int end = width;
     while (end > 0 && text[end - 1] == ' ') --end;
     text[end] = '\0';
@@ -203,6 +200,30 @@ KeyCode edit_field_with(Window* window, int row, int column, char* buffer, int w
 }
 
 }  // namespace
+
+KeyCode edit_field(Window* window, int row, int column, char* buffer, int width,
+                   const char* help_topic, const char* terminators) {
+    return edit_core(window, row, column, buffer, width, width, help_topic, terminators, nullptr, 0);
+}
+
+KeyCode edit_field_masked(Window* window, int row, int column, char* buffer, int width,
+                          const char* help_topic, const char* terminators, char mask) {
+    return edit_core(window, row, column, buffer, width, width, help_topic, terminators, nullptr,
+                     mask);
+}
+
+KeyCode edit_field_scrolled(Window* window, int row, int column, char* buffer, int capacity,
+                            int shown, const char* help_topic, const char* terminators) {
+    return edit_core(window, row, column, buffer, capacity, std::min(shown, capacity), help_topic,
+                     terminators, nullptr, 0);
+}
+
+KeyCode edit_field_first_key(Window* window, int row, int column, char* buffer, int width,
+                             const char* help_topic, const char* terminators,
+                             const char* first_key_terminators) {
+    return edit_core(window, row, column, buffer, width, width, help_topic, terminators,
+                     first_key_terminators, 0);
+}
 
 int ask_yes_no(const char* const* lines, int default_answer, const char* title,
                const char* help_topic) {

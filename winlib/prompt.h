@@ -14,6 +14,13 @@
 KeyCode edit_field(Window* window, int row, int column, char* buffer, int width,
                    const char* help_topic, const char* terminators);
 
+// A field longer than the cells it is shown in (a path): buffer holds up to capacity
+// characters (a buffer of capacity + 1 bytes) and shown cells of it are on screen,
+// scrolled sideways as the cursor moves. Keys as for edit_field, but End goes to the
+// end of the text; Home to its start.
+KeyCode edit_field_scrolled(Window* window, int row, int column, char* buffer, int capacity,
+                            int shown, const char* help_topic, const char* terminators);
+
 // The same, showing mask for every typed character (mask 0: plain text).
 KeyCode edit_field_masked(Window* window, int row, int column, char* buffer, int width,
                           const char* help_topic, const char* terminators, char mask);

@@ -16,7 +16,9 @@
 
 #include "winlib/colors.h"
 #include "winlib/console.h"
+#include "winlib/critical_error.h"
 #include "winlib/platform/signals.h"
+#include "winlib/terminal_console.h"
 #include "winlib/window.h"
 
 uint16_t screen_columns = 80;
@@ -28,7 +30,6 @@ namespace {
 constexpr int DEFAULT_ROWS = 25;
 constexpr int MAX_ROWS = 200;
 constexpr int IDLE_WAIT_MS = 250;        // the idle handler runs about four times a second
-constexpr long long PRESENT_GAP_MS = 33; // while busy: about 30 presents a second
 constexpr uint16_t BLANK_CELL = 0x0720;
 
 struct CursorState {
@@ -70,6 +71,8 @@ long long coarse_now_ms() {
     return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
+ScreenNowMs now_source = coarse_now_ms;  // the present throttle's clock
+
 const ConsoleBackend* active_backend() {
     ScreenState& s = st();
     return s.backend != nullptr ? s.backend : &memory_console;
@@ -85,7 +88,7 @@ bool in_grid(int row, int column) {
 // work that is the last drawing, whole, not the first piece of the next one.
 void touched() {
     ScreenState& s = st();
-    long long now = coarse_now_ms();
+    long long now = now_source();
     if (s.dirty) {
         if (!s.started || now - s.dirty_since_ms < PRESENT_GAP_MS) return;
         present_screen();
@@ -130,7 +133,7 @@ bool poll_key(int timeout_ms) {
     if (s.pending_key >= 0) return true;
     if (timeout_ms != 0) {
         present_screen();
-    } else if (s.dirty && s.started && coarse_now_ms() - s.dirty_since_ms >= PRESENT_GAP_MS) {
+    } else if (s.dirty && s.started && now_source() - s.dirty_since_ms >= PRESENT_GAP_MS) {
         present_screen();
     }
     int key = active_backend()->next_key(timeout_ms);
@@ -159,6 +162,14 @@ const ConsoleBackend* console_current() { return active_backend(); }
 
 // ---------------------------------------------------------------- lifecycle
 
+static bool on_terminals() { return isatty(0) && isatty(1); }
+
+std::string screen_terminal_refusal() {
+    const ScreenState& s = st();
+    if (s.backend != nullptr || !on_terminals()) return "";
+    return terminal_refusal(1);
+}
+
 bool init_screen(int rows, int retrace_wait) {
     (void)retrace_wait;  // a terminal has no retrace to wait for
     ScreenState& s = st();
@@ -169,8 +180,11 @@ bool init_screen(int rows, int retrace_wait) {
     break_flag = 0;
     install_break_handlers();
 
+    // A terminal that cannot show the screen (the program refuses it before it comes
+    // here; a batch compile just needs none) leaves the work to the in-memory grid.
     if (s.backend == nullptr)
-        s.backend = (isatty(0) && isatty(1)) ? &terminal_console : &memory_console;
+        s.backend = (on_terminals() && terminal_refusal(1).empty()) ? &terminal_console
+                                                                    : &memory_console;
     if (!s.backend->start()) {
         if (s.backend == &terminal_console) {
             const char* type = std::getenv("TERM");
@@ -200,6 +214,10 @@ bool init_screen(int rows, int retrace_wait) {
     s.dirty = true;
     s.dirty_since_ms = coarse_now_ms();
 
+    // The Retry/Cancel dialog answers the file layer's faults while someone can see it.
+    load_error_texts();
+    if (s.backend == &terminal_console) register_critical_error_handler();
+
     if (!s.exit_registered) {
         std::atexit(shutdown_screen);
         s.exit_registered = true;
@@ -213,6 +231,8 @@ void shutdown_screen() {
     // Stopped first, so that putting the startup screen back presents nothing:
     // the terminal shows its own screen again when the backend stops.
     s.started = false;
+    unregister_critical_error_handler();
+    free_error_texts();
     SavedArea* startup = s.startup;
     s.startup = nullptr;
     restore_screen_area(startup);
@@ -358,6 +378,8 @@ void present_screen() {
     image.insert_shape = s.insert_shape;
     s.backend->present(image);
 }
+
+void set_screen_clock_source(ScreenNowMs now) { now_source = now != nullptr ? now : coarse_now_ms; }
 
 void sound_bell() {
     ScreenState& s = st();

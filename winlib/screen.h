@@ -4,6 +4,7 @@
 #pragma once
 #include <csignal>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "winlib/platform/keys.h"
@@ -40,7 +41,13 @@ extern uint8_t dialog_flags;
 // Returns nonzero to keep waiting, 0 to make get_key return 0 at once.
 using IdleHandler = int (*)();
 
+// Takes the terminal when standard input and output are terminals that can show the
+// screen, else works on the in-memory grid.
 bool init_screen(int rows, int retrace_wait);
+// The line that refuses the terminal init_screen would take (TERM unset or unknown, or
+// no cursor addressing; see terminal_refusal), or "" when it can show the screen or
+// when no terminal is in use (the in-memory grid then serves).
+std::string screen_terminal_refusal();
 void shutdown_screen();
 bool screen_started();
 
@@ -77,6 +84,13 @@ constexpr int MESSAGE_BOX_RESERVE_BYTES = 8000;
 // Shows what changed on the terminal now (done by itself before every wait for a key,
 // and at most about 30 times a second while the program is busy).
 void present_screen();
+
+// The clock of the present throttle: milliseconds on a steady clock. Null puts the
+// system's clock back; tests replace it to step the throttle through exact times.
+// The gap between two presents while busy is PRESENT_GAP_MS.
+using ScreenNowMs = long long (*)();
+void set_screen_clock_source(ScreenNowMs now);
+constexpr long long PRESENT_GAP_MS = 33;  // about 30 presents a second
 
 // Sounds the bell.
 void sound_bell();

@@ -194,25 +194,38 @@ uint8_t recolor_attr(uint8_t attr, const ColorSet* from, const ColorSet* to) {
     return attr;
 }
 
+// A frame cell in the border colour follows a new border colour, also where the border
+// colour equals another colour of the set (with the default colours the frames share
+// attribute 7 with the interiors); otherwise it is recoloured like any cell.
+uint8_t recolor_frame_attr(uint8_t attr, const ColorSet* from, const ColorSet* to) {
+    if (attr == from->border && from->border != to->border) return to->border;
+    return recolor_attr(attr, from, to);
+}
+
 void recolor_window(Window* w, const ColorSet* from, const ColorSet* to) {
     int ow = outer_width(w), oh = outer_height(w);
     uint16_t buffer[CHUNK];
     for (int i = 0; i < oh; ++i) {
         int row = w->row + i;
+        bool frame_row = w->framed && (i == 0 || i == oh - 1);
         for (int done = 0; done < ow; done += CHUNK) {
             int part = ow - done < CHUNK ? ow - done : CHUNK;
             // Cells off the screen are not read (nor written back): keep them defined.
             for (int k = 0; k < part; ++k) buffer[k] = 0;
             read_row(row, w->column + done, buffer, part);
-            for (int k = 0; k < part; ++k)
-                buffer[k] = make_cell(cell_char(buffer[k]),
-                                      recolor_attr(cell_attr(buffer[k]), from, to));
+            for (int k = 0; k < part; ++k) {
+                int column = done + k;
+                bool frame = frame_row || (w->framed && (column == 0 || column == ow - 1));
+                uint8_t attr = cell_attr(buffer[k]);
+                attr = frame ? recolor_frame_attr(attr, from, to) : recolor_attr(attr, from, to);
+                buffer[k] = make_cell(cell_char(buffer[k]), attr);
+            }
             write_row(row, w->column + done, buffer, part);
         }
     }
     // Text written afterwards takes the new colours too.
     w->interior_attr = recolor_attr(uint8_t(w->interior_attr), from, to);
-    w->border_attr = recolor_attr(uint8_t(w->border_attr), from, to);
+    w->border_attr = recolor_frame_attr(uint8_t(w->border_attr), from, to);
 }
 
 // Oldest first: the stack holds the newest first, so recurse to its end.

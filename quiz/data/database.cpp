@@ -13,6 +13,7 @@
 #include "quiz/data/question_store.h"
 #include "quiz/data/quiz_notify.h"
 #include "quiz/data/score_key.h"
+#include "winlib/platform/cp437.h"
 #include "winlib/platform/fileio.h"
 
 namespace {
@@ -39,7 +40,9 @@ DatabaseReason last_reason;
 DatabaseFileSelector file_selector = nullptr;
 
 void report_unable(bool report, const std::string& name) {
-    if (report) quiz_message({"Unable to load database file", name.c_str()});
+    if (!report) return;
+    std::string shown = name_for_screen(name);
+    quiz_message({"Unable to load database file", shown.c_str()});
 }
 
 void report_version() {
@@ -143,6 +146,18 @@ bool open_database(const char* name_or_null, const char* extension, bool report,
         }
     }
     std::string nv_name = replace_extension(chosen, ".NV");
+    // A directory named on the command line ("quiz/") is no database: it is named as
+    // given, not as the ".NV" name that an empty last component would make of it.
+    if (name_or_null != nullptr && is_directory(name_or_null)) {
+        std::string found = find_existing_file(nv_name);
+        bool empty_last = path_last_component(name_or_null).empty();
+        if (empty_last || found.empty() || !file_exists(found)) {
+            report_unable(report, name_or_null);
+            last_result = restore ? DatabaseOpenResult::saved_quiz_missing
+                                  : DatabaseOpenResult::cannot_open;
+            return false;
+        }
+    }
 
     if (restore) {
         std::string saved = find_existing_file(chosen);
@@ -161,7 +176,7 @@ bool open_database(const char* name_or_null, const char* extension, bool report,
     db.path = absolute_path(found.empty() ? nv_name : found);
     struct stat st;
     db.fd = file_open_read(db.path);
-    bool opened = db.fd >= 0 && fstat(db.fd, &st) == 0;
+    bool opened = db.fd >= 0 && file_ops.fstat(db.fd, &st) == 0;
     if (!opened || !S_ISREG(st.st_mode)) {
         last_reason = {DatabaseFault::cannot_read, -1,
                        opened ? std::string("not a regular file")

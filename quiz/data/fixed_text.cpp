@@ -1,5 +1,7 @@
 #include "quiz/data/fixed_text.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr const char* FIXED_TEXTS[FIXED_TEXT_COUNT] = {
@@ -42,3 +44,14 @@ const char* fixed_text(int n) {
     if (n < 0 || n >= FIXED_TEXT_COUNT) return "*ERROR*";
     return FIXED_TEXTS[n];
 }
+
+const char* program_title_line() {
+    static char line[32];
+    if (!line[0]) {
+        std::snprintf(line, sizeof line, "Norvane V%0u.%02u", unsigned(PROGRAM_VERSION / 100),
+                      unsigned(PROGRAM_VERSION % 100));
+    }
+    return line;
+}
+
+const char* program_heading_line() { return "A quiz system for text terminals"; }

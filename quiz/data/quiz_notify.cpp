@@ -4,12 +4,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "winlib/platform/cp437.h"
+
 namespace {
 
 // Without a screen nobody would see a box: every line of the notice goes to standard
 // error. A status note only says that a long step runs; without a screen it is dropped.
 void default_message(const char* const* lines) {
-    for (const char* const* p = lines; *p != nullptr; ++p) std::fprintf(stderr, "%s\n", *p);
+    for (const char* const* p = lines; *p != nullptr; ++p)
+        std::fprintf(stderr, "%s\n", text_for_file(*p).c_str());
 }
 
 void default_status(const char*) {}

@@ -1,5 +1,6 @@
 // Macros: definition, case-insensitive lookup, the expansion guard and the shared
 // output line.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -112,9 +113,11 @@ TEST(Macros, RunawayExpansionIsRefused) {
     auto run = compile_text(definition);
     EXPECT_FALSE(run.created);
     // A macro that ran away is refused at once at its next use, and so is one that
-    // uses it.
+    // uses it. The question keeps the 65535 bytes written before the bound (13107
+    // lines "leaf"), so its help text starts too far on.
     EXPECT_EQ(run.messages, (Messages{error_at(130, "Macro expansion exceeds 65535 characters"),
                                   warning_at(129, "Question exceeds 19 lines"),
+                                  error_at(133, "Help text starts more than 65535 bytes after the question text"),
                                   error_at(134, "Macro expansion exceeds 65535 characters"),
                                   error_at(135, "Macro expansion exceeds 65535 characters")}));
 
@@ -144,6 +147,57 @@ TEST(Macros, RunawayExpansionIsRefused) {
     EXPECT_FALSE(quiet.created);
     ASSERT_EQ(quiet.messages.size(), 1u);
     EXPECT_EQ(quiet.messages[0].text, "Macro expansion exceeds 65535 characters");
+}
+
+// A macro whose lines (each with its line feed) come to the given number of bytes:
+// lines of 76 characters, the last one shorter.
+std::string macro_of_bytes(const std::string& name, size_t bytes, size_t first_line = 76) {
+    std::string body;
+    size_t line = first_line;
+    while (bytes > 0) {
+        size_t take = std::min(bytes, line + 1);
+        body += std::string(take - 1, 'x') + "\n";
+        bytes -= take;
+        line = 76;
+    }
+    return "M=\n" + name + "\n" + body + "\n";
+}
+
+// The bound counts the bytes one source line writes, line feeds and the text in front
+// of the first macro included: 65,535 are written, 65,536 refused.
+TEST(Macros, TheBoundIsTheBytesOneSourceLineWrites) {
+    struct Case {
+        const char* what;
+        std::string macros;
+        std::string help_line;
+        bool created;
+    };
+    std::string hundred = "M=\nHUNDRED\n";
+    for (int i = 0; i < 100; ++i) hundred += std::string(70, 'y') + "\n";
+    hundred += "\n";
+    const Case cases[] = {
+        {"65,535 bytes", macro_of_bytes("BIG", 65535), "BIG", true},
+        {"65,536 bytes", macro_of_bytes("BIG", 65536), "BIG", false},
+        // "ab " goes in front of the first line of 73 characters: 76 + 1 + the rest.
+        {"65,535 with the text in front", macro_of_bytes("BIG", 65532, 73), "ab BIG", true},
+        {"65,536 with the text in front", macro_of_bytes("BIG", 65533, 73), "ab BIG", false},
+        {"nine uses of 100 lines of 70 characters: 63,900 bytes", hundred,
+         "HUNDRED HUNDRED HUNDRED HUNDRED HUNDRED HUNDRED HUNDRED HUNDRED HUNDRED", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto run = compile_text(c.macros + "Q=\nq\nA=\na\nH=\n" + c.help_line + "\n");
+        EXPECT_EQ(run.created, c.created);
+        Messages errors;
+        for (const auto& m : run.messages)
+            if (m.is_error) errors.push_back(m);
+        if (c.created) {
+            EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].text, "Macro expansion exceeds 65535 characters");
+        }
+    }
 }
 
 TEST(Macros, DeepNestingIsRefused) {

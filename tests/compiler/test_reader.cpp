@@ -152,6 +152,65 @@ TEST(DefinitionReader, FileReadInPiecesMatchesTheWholeText) {
     EXPECT_EQ(file_lines(filler + filler + "last\n\x1Anever\n").back(), "last");
 }
 
+// The logical lines (numbered from 1) that hold a character the PC character set
+// lacks, read from memory or from a file in pieces.
+std::vector<uint32_t> replaced_lines(const std::string& bytes, bool from_file) {
+    TempDir dir;
+    DefinitionSource source;
+    if (from_file) {
+        write_bytes(dir.file("r.def"), bytes);
+        int error = 0;
+        EXPECT_TRUE(load_definition_source(source, dir.file("r.def"), 78, &error));
+    } else {
+        set_definition_text(source, bytes, 78);
+    }
+    std::vector<uint32_t> marked;
+    while (read_definition_line(source))
+        if (source.line_replaced) marked.push_back(source.line_number);
+    close_definition_source(source);
+    return marked;
+}
+
+TEST(DefinitionReader, LinesWithCharactersOutsideTheSetAreMarked) {
+    const size_t piece = 1 << 18;
+    std::string filler;   // short lines up to just before the piece boundary
+    while (filler.size() < piece - 2) filler += "f\n";
+    const uint32_t filler_lines = uint32_t(filler.size() / 2);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<uint32_t> lines;
+    };
+    const std::vector<Case> cases = {
+        {"a euro sign, a plain '?', two on one line, a letter the set holds",
+         "\xE2\x82\xACuro\nwhy?\n\xE2\x82\xAC \xE2\x82\xAC\ncaf\xC3\xA9\n", {1, 3}},
+        {"in the second logical line of a long one", std::string(80, 'a') + "\xE2\x82\xAC\n", {2}},
+        {"a byte order mark first", "\xEF\xBB\xBFx\n\xE2\x82\xAC\n", {2}},
+        {"code page 437 bytes: nothing was replaced", "why?\n\x82t\x82\n", {}},
+        {"after a zero byte the rest is not kept", std::string("ab\0\xE2\x82\xAC\nc\n", 9), {}},
+        {"across the piece boundary and after it",
+         filler + "\xE2\x82\xACx\n" + filler + "y\xF0\x9F\x98\x80\n",
+         {filler_lines + 1, 2 * filler_lines + 2}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(replaced_lines(c.bytes, false), c.lines) << c.name;
+        EXPECT_EQ(replaced_lines(c.bytes, true), c.lines) << c.name << " (file)";
+    }
+}
+
+// The compile says so once for each line whose text it uses; a comment is left alone.
+TEST(DefinitionReader, ReplacedCharactersAreWarnedOncePerLine) {
+    const std::string warning = "Character outside the PC character set replaced by ?";
+    auto run = compile_text(
+        "a comment with \xE2\x82\xAC\nN=\nPrices in \xE2\x82\xAC\nQ=\nTen \xE2\x82\xAC "
+        "or \xE2\x82\xAC" "10?\nA=\n\xE2\x82\xACuro\nEuro\n");
+    EXPECT_TRUE(run.created);
+    EXPECT_EQ(run.messages, (std::vector<CollectedMessage>{warning_at(3, warning), warning_at(5, warning),
+                                                           warning_at(7, warning)}));
+    EXPECT_EQ(run.results.warning_count, 3u);
+    EXPECT_EQ(run.answers(0), (std::vector<std::string>{"?uro", "Euro"}));
+}
+
 TEST(DefinitionReader, DirectoryAndMissingFile) {
     int error = 0;
     TempDir dir;

@@ -221,4 +221,32 @@ TEST_F(FileSelect, LinuxNamesShownAsTheyAreMeant) {
     EXPECT_EQ(result, deep + "/x.DEF");
 }
 
+// A directory typed longer than the 64 cells of the field: the field scrolls, takes
+// it whole (up to 4095 bytes), and offers it whole the next time.
+TEST_F(FileSelect, LongDirectoriesAreTypedWhole) {
+    std::string deep = root;
+    while (deep.size() < 300) deep += "/a-rather-long-directory-name";
+    fs::create_directories(deep);
+    touch(deep + "/deep.DEF");
+    script({clear_and_type(deep), {KC_ENTER}});
+    std::string result;
+    ASSERT_TRUE(select_file(result, "*.DEF", "Select File", 13, nullptr));
+    EXPECT_EQ(result, deep + "/deep.DEF");
+    EXPECT_EQ(file_selector_directory(), deep);
+
+    // Offered again: the field shows its end, Home its start; F1 shows each.
+    script({{KC_F1, KC_HOME, KC_F1, KC_END, KC_F1, KC_ESC}});
+    EXPECT_FALSE(select_file(result, "*.DEF", "Select File", 13, "~~x"));
+    ASSERT_EQ(help_seen().screens.size(), 3u);
+    EXPECT_EQ(text_of(help_seen().screens[0], 12, 9, 64), deep.substr(deep.size() - 63) + " ");
+    EXPECT_EQ(text_of(help_seen().screens[1], 12, 9, 64), deep.substr(0, 64));
+    EXPECT_EQ(text_of(help_seen().screens[2], 12, 9, 64), deep.substr(deep.size() - 63) + " ");
+
+    // 4095 bytes at most: a longer entry keeps its first 4095.
+    std::string typed(5000, 'z');
+    script({clear_and_type("/" + typed)});
+    EXPECT_FALSE(select_file(result, "*.DEF", "Select File", 13, nullptr));
+    EXPECT_EQ(file_selector_directory(), "/" + typed.substr(0, 4094));
+}
+
 }  // namespace

@@ -120,7 +120,9 @@ TEST_F(TopicWindow, MissingTopicsGiveTheSorryMessages) {
         const Snapshot& s = snapshots()[0];
         EXPECT_TRUE(s.contains("Problem"));
         EXPECT_TRUE(s.contains(c.first));
-        if (c.second) EXPECT_TRUE(s.contains(c.second));
+        if (c.second) {
+            EXPECT_TRUE(s.contains(c.second));
+        }
         EXPECT_FALSE(s.contains("Opening a database"));
         EXPECT_FALSE(dialog_flags & DLG_HELP);
     }

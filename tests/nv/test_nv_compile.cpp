@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/nv/nv_test_support.h"
 
@@ -155,6 +156,41 @@ TEST(NvCompile, AFailedCompileRemovesOnlyAPlainFile) {
     struct stat st;
     ASSERT_EQ(lstat(box.path("device.NV").c_str(), &st), 0) << "the named pipe was removed";
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+}  // namespace
+
+namespace {
+
+// The manual page renders without a warning and, with the completion, names every
+// command nv --help lists.
+TEST(NvManual, ThePageAndTheCompletionNameEveryCommand) {
+    NvSandbox box;
+    ProgramOutcome help = box.nv({"--help"});
+    ASSERT_EQ(help.status, 0);
+    std::vector<std::string> commands;
+    size_t at = help.out.find("Commands:\n");
+    ASSERT_NE(at, std::string::npos);
+    for (const std::string& line : lines_of(help.out.substr(at + 10))) {
+        if (line.rfind("  ", 0) != 0) break;
+        commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+    ASSERT_GE(commands.size(), 6u) << help.out;
+
+    const std::string page = read_text(std::string(NORV_SOURCE_DIR) + "/nv/nv.1");
+    const std::string completion = read_text(std::string(NORV_SOURCE_DIR) + "/nv/nv.bash-completion");
+    for (const std::string& c : commands) {
+        EXPECT_NE(page.find(".B " + c), std::string::npos) << c << " is not in nv.1";
+        EXPECT_NE(completion.find(" " + c), std::string::npos) << c << " is not completed";
+    }
+    if (access("/usr/bin/groff", X_OK) != 0) GTEST_SKIP() << "groff is not installed";
+    ProgramRun groff;
+    groff.program = "/usr/bin/groff";
+    groff.args = {"-man", "-ww", "-Tutf8", std::string(NORV_SOURCE_DIR) + "/nv/nv.1"};
+    ProgramOutcome rendered = run_program(groff);
+    EXPECT_EQ(rendered.status, 0);
+    EXPECT_EQ(rendered.err, "") << "groff warns";
+    EXPECT_NE(rendered.out.find("Bad usage"), std::string::npos);
 }
 
 }  // namespace

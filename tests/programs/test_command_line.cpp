@@ -247,4 +247,57 @@ TEST(CommandLineProgram, BatchCompileInATerminalNeverWaits) {
     EXPECT_TRUE(tmux_shell_restored(run));
 }
 
+// A terminal that cannot place the cursor, or one terminfo does not know, is refused
+// before the screen is taken: one line naming TERM, status 1, the shell's screen and
+// modes as they were. The batch compile needs no terminal and works there.
+TEST(CommandLineProgram, ATerminalWithoutCursorAddressingIsRefused) {
+    TMUX_REQUIRE();
+    struct Case {
+        const char* term;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"dumb", "norv: the terminal \"dumb\" cannot place the cursor; run norv in a terminal "
+                 "such as xterm, tmux or the Linux console"},
+        {"no-such-terminal", "norv: the terminal \"no-such-terminal\" is not known here (no "
+                             "terminfo entry); run norv in a terminal such as xterm, tmux or the "
+                             "Linux console"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        TmuxRun run;
+        ASSERT_TRUE(tmux_prepare(run));
+        write_file(tmux_path(run, "quiz.def"), QUIZ);
+        TmuxOptions options;
+        options.program = tmux_norv_path();
+        options.term = c.term;
+        options.erase_with_colour = true;   // no terminfo copy for these
+        options.shell_first = true;
+        ASSERT_TRUE(tmux_start(run, options));
+        ASSERT_TRUE(tmux_wait_exit(run));
+        EXPECT_EQ(run.exit_status, 1);
+        ASSERT_TRUE(tmux_shell_restored(run, {"Initializing", "No Database"}));
+        // The one line, wrapped by the 80 columns of the pane, right below the command.
+        TmuxScreen s = tmux_capture(run);
+        std::string below;
+        for (size_t row = size_t(run.launch_row) + 1; row < s.lines.size(); ++row) {
+            std::string line = s.lines[row];
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            if (line == "$") break;
+            below += line;
+        }
+        EXPECT_EQ(below, c.line) << tmux_dump(s);
+
+        TmuxRun batch;
+        ASSERT_TRUE(tmux_prepare(batch));
+        write_file(tmux_path(batch, "quiz.def"), QUIZ);
+        options.args = {"-}" + tmux_path(batch, "quiz")};
+        options.shell_first = false;
+        ASSERT_TRUE(tmux_start(batch, options));
+        ASSERT_TRUE(tmux_wait_exit(batch, 20000));
+        EXPECT_EQ(batch.exit_status, 0);
+        EXPECT_TRUE(std::filesystem::exists(tmux_path(batch, "quiz.NV")));
+    }
+}
+
 }  // namespace

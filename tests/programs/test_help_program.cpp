@@ -544,6 +544,10 @@ TEST(HelpProgram, DirectoryPromptFindsTheHelpFile) {
         // name outside ASCII is typed as the screen shows it.
         {"in the home directory", "~/hlp/", "home/hlp", "NORV.HLP"},
         {"a directory name outside ASCII", "@/Hilfe für norv", "Hilfe für norv", "NORV.HLP"},
+        // Longer than the 64 cells of the field: it scrolls and takes the path whole.
+        {"a directory longer than the field",
+         "@/help-files/of-this-installation/kept-in-a-deep-directory/with-long-names",
+         "help-files/of-this-installation/kept-in-a-deep-directory/with-long-names", "NORV.HLP"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -559,7 +563,7 @@ TEST(HelpProgram, DirectoryPromptFindsTheHelpFile) {
         EXPECT_EQ(s.cursor_row, 12);
         EXPECT_EQ(s.cursor_column, 8);
         std::string entry = c.entry[0] == '@' ? run.dir + c.entry.substr(1) : c.entry;
-        ASSERT_LE(entry.size(), 64u) << "the directory does not fit the prompt";
+        ASSERT_LE(entry.size(), 4095u) << "the directory does not fit the prompt";
         ASSERT_TRUE(tmux_type(run, entry));
         ASSERT_TRUE(tmux_send(run, {"Enter"}));
         ASSERT_TRUE(tmux_wait_for(run, plain_main_screen, "the main screen"));

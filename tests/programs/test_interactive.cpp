@@ -220,7 +220,9 @@ TEST(Interactive, MenusBySelectorAndByAltKey) {
         run, [](const TmuxScreen& s) { return !has_text(s, "Shell To DOS"); }, "the menu closed"));
     TmuxScreen after = tmux_capture(run);
     for (int row = 0; row < 25; ++row)
-        if (row != 20) EXPECT_EQ(after.lines[size_t(row)], idle.lines[size_t(row)]) << "row " << row;
+        if (row != 20) {
+            EXPECT_EQ(after.lines[size_t(row)], idle.lines[size_t(row)]) << "row " << row;
+        }
     EXPECT_TRUE(exit_norv(run));
 }
 
@@ -437,11 +439,77 @@ TEST_F(CompileQuiz, CancelChangesNothing) {
     ASSERT_TRUE(tmux_wait_settled(run));
     TmuxScreen after = tmux_capture(run);
     for (int row = 0; row < 25; ++row)
-        if (row != 20) EXPECT_EQ(after.lines[size_t(row)], before.lines[size_t(row)]) << "row " << row;
+        if (row != 20) {
+            EXPECT_EQ(after.lines[size_t(row)], before.lines[size_t(row)]) << "row " << row;
+        }
     EXPECT_EQ(directory_names(run.work_dir),
               (std::vector<std::string>{"A.DEF", "A.NV", "b.def", "c.Def", "x.txt"}));
     EXPECT_EQ(read_file(work("A.NV")), "a database of an earlier compile");
     EXPECT_TRUE(exit_norv(run));
+}
+
+// Names of the file system are UTF-8; every window shows them in the PC character
+// set, so "café é ü" reads as itself: in the list, in a compile message, in the
+// results report, and in the message that a database cannot be loaded (a directory
+// named on the command line is named as given).
+TEST(Interactive, Utf8NamesShowAsTheirCharacters) {
+    TMUX_REQUIRE();
+    const std::string name = "caf\xC3\xA9 \xC3\xA9 \xC3\xBC";
+    TmuxRun run;
+    ASSERT_TRUE(tmux_prepare(run));
+    // A title of 70 characters: one warning, and the database is made.
+    write_file(tmux_path(run, name + ".def"), "N=\n" + std::string(70, 't') + "\nQ=\nOne?\nA=\n1\n");
+    ASSERT_TRUE(start_norv(run));
+    ASSERT_TRUE(press(run, {"Alt+U", "C"}));
+    ASSERT_TRUE(wait_for_screen(run, "Enter Directory Path"));
+    ASSERT_TRUE(press(run, {"Enter"}));
+    ASSERT_TRUE(wait_for_screen(run, "Select File"));
+    EXPECT_TRUE(has_text(tmux_capture(run), " " + name + ".def "));
+    ASSERT_TRUE(press(run, {"Enter"}));
+    ASSERT_TRUE(wait_for_screen(run, "Compilation Warning"));
+    {
+        TmuxScreen s = tmux_capture(run);
+        SCOPED_TRACE(tmux_dump(s));
+        int top = row_of(s, "Compilation Warning");
+        ASSERT_GE(top, 0);
+        EXPECT_NE(s.lines[size_t(top + 1)].find(name + ".def"), std::string::npos);
+    }
+    ASSERT_TRUE(press(run, {"Enter"}));
+    ASSERT_TRUE(wait_for_screen(run, "Press Any Key To Continue"));
+    {
+        TmuxScreen s = tmux_capture(run);
+        SCOPED_TRACE(tmux_dump(s));
+        std::string input = "Input File:     " + tmux_path(run, name + ".def");
+        std::string output = "Output File:    " + tmux_path(run, name + ".NV");
+        EXPECT_EQ(s.lines[5].substr(s.lines[5].find("Input"), input.size()), input);
+        EXPECT_EQ(s.lines[6].substr(s.lines[6].find("Output"), output.size()), output);
+    }
+    ASSERT_TRUE(press(run, {"Space"}));
+    ASSERT_TRUE(wait_for_screen(run, "No Database"));
+    EXPECT_TRUE(fs::exists(tmux_path(run, name + ".NV")));
+    EXPECT_TRUE(exit_norv(run));
+
+    TmuxRun second;
+    ASSERT_TRUE(tmux_prepare(second));
+    fs::create_directories(tmux_path(second, name));
+    std::string dir = tmux_home_path(second, ".config/norv");
+    fs::create_directories(dir);
+    write_file(dir + "/NORV.CFG", std::string("\x07\x70\x0f\x8f\x07", 5));
+    TmuxOptions options;
+    options.program = tmux_norv_path();
+    options.args = {name + "/"};
+    ASSERT_TRUE(tmux_start(second, options));
+    ASSERT_TRUE(wait_for_screen(second, "Unable to load database file"));
+    TmuxScreen s = tmux_capture(second);
+    SCOPED_TRACE(tmux_dump(s));
+    int top = row_of(s, "Unable to load database file");
+    ASSERT_GE(top, 0);
+    std::string shown = s.lines[size_t(top + 1)];
+    EXPECT_NE(shown.find(" " + name + "/ "), std::string::npos);
+    EXPECT_EQ(shown.find(".NV"), std::string::npos);
+    ASSERT_TRUE(press(second, {"Enter"}));
+    ASSERT_TRUE(wait_for_screen(second, "No Database"));
+    EXPECT_TRUE(exit_norv(second));
 }
 
 // ------------------------------------------------------------------ a quiz
@@ -526,13 +594,16 @@ TEST(Interactive, ShellToDos) {
     EXPECT_EQ(read_file(tmux_path(run, "made.txt")), "hi\n");
     TmuxScreen after = tmux_capture(run);
     for (int row = 0; row < 25; ++row)
-        if (row != 20) EXPECT_EQ(after.lines[size_t(row)], before.lines[size_t(row)]) << "row " << row;
+        if (row != 20) {
+            EXPECT_EQ(after.lines[size_t(row)], before.lines[size_t(row)]) << "row " << row;
+        }
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column)
-            if (row != 20)
+            if (row != 20) {
                 ASSERT_EQ(after.cells[size_t(row)][size_t(column)].attr,
                           before.cells[size_t(row)][size_t(column)].attr)
                     << "row " << row << " column " << column;
+            }
     // The status line goes on, and the working directory is the program's again: the
     // file selector offers it.
     EXPECT_GE(clock_seconds(after), 0);

@@ -310,6 +310,41 @@ TEST_F(DatabaseTest, MissingFilesAndTheCountCallback) {
     EXPECT_TRUE(messages().empty());
 }
 
+// A directory is no database: the message names it as given ("quiz/", not
+// "quiz/.NV.NV"), in the PC character set; a database beside a directory of the same
+// name still opens.
+TEST_F(DatabaseTest, ADirectoryIsNamedAsGiven) {
+    TempDir dir;
+    ASSERT_FALSE(compile_quiz(dir, DEMO, "capitals.def").empty());
+    std::filesystem::create_directory(dir.file("capitals"));
+    std::filesystem::create_directory(dir.file("caf\xC3\xA9"));
+    struct Case {
+        std::string name;
+        const char* extension;
+        std::string shown;
+        DatabaseOpenResult result;
+    };
+    const Case cases[] = {
+        {dir.file("caf\xC3\xA9") + "/", ".NV", dir.file("caf\x82") + "/", DatabaseOpenResult::cannot_open},
+        {dir.file("caf\xC3\xA9"), ".NV", dir.file("caf\x82"), DatabaseOpenResult::cannot_open},
+        {dir.file("capitals") + "/", ".SAV", dir.file("capitals") + "/",
+         DatabaseOpenResult::saved_quiz_missing},
+        {dir.file("capitals") + "/", ".NV", dir.file("capitals") + "/", DatabaseOpenResult::cannot_open},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + c.extension);
+        messages().clear();
+        EXPECT_FALSE(open_database(c.name.c_str(), c.extension, true, nullptr));
+        EXPECT_EQ(last_open_result(), c.result);
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0], (std::vector<std::string>{"Unable to load database file", c.shown}));
+    }
+    messages().clear();
+    EXPECT_TRUE(open_database(dir.file("capitals").c_str(), ".NV", true, nullptr));
+    EXPECT_EQ(database_path(), dir.file("capitals.NV"));
+    EXPECT_TRUE(messages().empty());
+}
+
 // The database is only read: a read-only file opens, and it is never opened for writing.
 TEST_F(DatabaseTest, ReadOnlyDatabaseOpens) {
     TempDir dir;

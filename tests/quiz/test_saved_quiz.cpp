@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tests/quiz/quiz_sets.h"
 #include "compiler/database_format.h"
 #include "quiz/data/saved_quiz.h"
 #include "quiz_fixture.h"
@@ -24,20 +25,6 @@ Capital of Spain?
 A=
 Madrid
 )";
-
-struct Sets {
-    QuizSets sets;
-    explicit Sets(int n) {
-        sets.closed_set = bitset_create(n);
-        sets.answered_set = bitset_create(n);
-        sets.correct_set = bitset_create(n);
-    }
-    ~Sets() {
-        bitset_destroy(sets.closed_set);
-        bitset_destroy(sets.answered_set);
-        bitset_destroy(sets.correct_set);
-    }
-};
 
 SavedQuiz sample_head() {
     SavedQuiz h;
@@ -69,7 +56,7 @@ struct SavedQuizTest : QuizTest {
 };
 
 TEST_F(SavedQuizTest, FileLayoutByteForByte) {
-    Sets s(3);
+    OwnedQuizSets s(3);
     bitset_set(s.sets.answered_set, 0, 1);
     bitset_set(s.sets.correct_set, 0, 1);
     store_set_answer(0, "Paris");
@@ -99,7 +86,7 @@ TEST_F(SavedQuizTest, FileLayoutByteForByte) {
 }
 
 TEST_F(SavedQuizTest, RestoreGivesBackTheQuizAndRemovesTheFile) {
-    Sets s(3);
+    OwnedQuizSets s(3);
     bitset_set(s.sets.answered_set, 0, 1);
     bitset_set(s.sets.correct_set, 0, 1);
     bitset_set(s.sets.answered_set, 2, 1);
@@ -108,12 +95,12 @@ TEST_F(SavedQuizTest, RestoreGivesBackTheQuizAndRemovesTheFile) {
     store_set_answer(2, "Barcelona");
     SavedQuiz first = sample_head();
     first.points = 99;
-    ASSERT_TRUE(save_quiz(first, Sets(3).sets));
+    ASSERT_TRUE(save_quiz(first, OwnedQuizSets(3).sets));
     ASSERT_TRUE(save_quiz(sample_head(), s.sets)) << "a second save replaces the first";
 
     // A fresh open: nothing answered, sets empty.
     ASSERT_TRUE(open_database(dir.file("three").c_str(), ".SAV", true, nullptr));
-    Sets r(3);
+    OwnedQuizSets r(3);
     bitset_set(r.sets.correct_set, 1, 1);   // whatever the sets held is replaced
     SavedQuiz head;
     ASSERT_TRUE(restore_quiz(head, r.sets));
@@ -144,7 +131,7 @@ TEST_F(SavedQuizTest, RestoreGivesBackTheQuizAndRemovesTheFile) {
 TEST_F(SavedQuizTest, SavingIsRefusedWithoutDatabaseOrWithATimeLimit) {
     ASSERT_FALSE(compile_quiz(dir, "T=\n10:00\n" + std::string(THREE), "timed.def").empty());
     ASSERT_TRUE(open_database(dir.file("timed").c_str(), ".NV", true, nullptr));
-    Sets s(3);
+    OwnedQuizSets s(3);
     EXPECT_FALSE(save_quiz(sample_head(), s.sets));
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0],
@@ -159,7 +146,7 @@ TEST_F(SavedQuizTest, SavingIsRefusedWithoutDatabaseOrWithATimeLimit) {
 }
 
 TEST_F(SavedQuizTest, AFileThatCannotBeWrittenWholeLeavesNoHalfFile) {
-    Sets s(3);
+    OwnedQuizSets s(3);
     ASSERT_TRUE(save_quiz(sample_head(), s.sets));
     const std::string earlier = read_bytes(sav);
     // The disk fills up after a few bytes.
@@ -183,7 +170,7 @@ TEST_F(SavedQuizTest, AFileThatCannotBeWrittenWholeLeavesNoHalfFile) {
 }
 
 TEST_F(SavedQuizTest, RefusesForeignAndDamagedFiles) {
-    Sets s(3);
+    OwnedQuizSets s(3);
     store_set_answer(0, "Paris");
     const std::string good = build_saved_quiz(sample_head(), s.sets);
     auto with = [&](size_t at, std::string bytes) {
@@ -222,7 +209,7 @@ TEST_F(SavedQuizTest, RefusesForeignAndDamagedFiles) {
         SCOPED_TRACE(c.what);
         write_bytes(sav, c.bytes);
         messages().clear();
-        Sets r(3);
+        OwnedQuizSets r(3);
         bitset_set(r.sets.answered_set, 1, 1);
         SavedQuiz head;
         EXPECT_FALSE(restore_quiz(head, r.sets));
@@ -238,7 +225,7 @@ TEST_F(SavedQuizTest, RefusesForeignAndDamagedFiles) {
 }
 
 TEST_F(SavedQuizTest, LongAnswerTextsAreCutToTheAnswerLength) {
-    Sets s(3);
+    OwnedQuizSets s(3);
     std::string bytes = build_saved_quiz(sample_head(), s.sets);
     bytes.resize(106 + 9);
     bytes += std::string(100, ' ') + std::string(300, 'z') + '\0' + '\0' + "Rome" + '\0';

@@ -164,6 +164,42 @@ TEST_F(ReportTest, LongPathStaysInsideTheWindow) {
     EXPECT_EQ(attr_of(s, 5, 79), BORDER);
 }
 
+// Five-digit counts keep a blank either side of "of".
+TEST_F(ReportTest, LargeQuestionCountsStaySeparate) {
+    struct Case {
+        unsigned questions, sample;
+        const char* shown;
+    };
+    for (const Case& c : {Case{20000, 0, "Total Questions: 20000 of 20000"},
+                          Case{32767, 9999, "Total Questions: 9999 of 32767"},
+                          Case{20, 8, "Total Questions: 8    of 20"}}) {
+        SCOPED_TRACE(c.shown);
+        clear_window(window);
+        CompileResults r = full_results();
+        r.question_count = c.questions;
+        r.sample_limit = c.sample;
+        show_compile_results(window, r);
+        std::string text = row(snapshot(), 8).substr(45);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        EXPECT_EQ(text, c.shown);
+    }
+}
+
+// Paths of the file system are UTF-8; the window shows them in the PC character set.
+TEST_F(ReportTest, Utf8PathsShowAsTheirCharacters) {
+    CompileResults r = full_results();
+    r.input_path = "/home/ann/caf\xC3\xA9 \xC3\xA9 \xC3\xBC.def";
+    r.output_path = "/home/ann/caf\xC3\xA9 \xC3\xA9 \xC3\xBC.NV";
+    show_compile_results(window, r);
+    Screen s = snapshot();
+    EXPECT_EQ(row(s, 1), line_of({{1, "Input File:"}, {17, "/home/ann/caf\x82 \x82 \x81.def"}}));
+    EXPECT_EQ(row(s, 2), line_of({{1, "Output File:"}, {17, "/home/ann/caf\x82 \x82 \x81.NV"}}));
+    clear_window(window);
+    show_compile_failure(window, 1, r.output_path);
+    std::string shown = "/home/ann/caf\x82 \x82 \x81.NV";
+    EXPECT_EQ(row(snapshot(), 7), line_of({{int(78 - shown.size()) / 2, shown}}));
+}
+
 TEST_F(ReportTest, FailureLines) {
     struct Case {
         uint32_t errors;
@@ -185,7 +221,9 @@ TEST_F(ReportTest, FailureLines) {
         expect_attr(s, 6, int(78 - count.size()) / 2, count.size(), BORDER);
         expect_attr(s, 8, (78 - 15) / 2, 15, BORDER);
         for (int r = 0; r < 16; ++r)
-            if (r < 6 || r > 8) EXPECT_EQ(row(s, r), std::string(78, ' ')) << "row " << r;
+            if (r < 6 || r > 8) {
+                EXPECT_EQ(row(s, r), std::string(78, ' ')) << "row " << r;
+            }
     }
 }
 

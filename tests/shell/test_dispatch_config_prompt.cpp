@@ -61,4 +61,24 @@ TEST_F(ConfigPrompt, GivingUp) {
     }
 }
 
+// A directory longer than the 64 cells is typed whole; the field shows its end.
+TEST_F(ConfigPrompt, LongDirectoryIsTakenWhole) {
+    std::string typed;
+    while (typed.size() < 200) typed += "/configuration";
+    std::string directory;
+    mem_console_push_text(typed);
+    push({KC_F1, KC_ENTER});
+    EXPECT_TRUE(ask_config_directory(PROMPT, TOPIC, directory));
+    EXPECT_EQ(directory, typed);
+    ASSERT_EQ(help_seen().screens.size(), 1u);
+    EXPECT_EQ(text_of(help_seen().screens[0], 12, 8, 64), typed.substr(typed.size() - 63) + " ");
+
+    // Offered again, Home shows its start.
+    push({KC_HOME, KC_F1, KC_ENTER});
+    EXPECT_TRUE(ask_config_directory(PROMPT, TOPIC, directory));
+    EXPECT_EQ(directory, typed);
+    ASSERT_EQ(help_seen().screens.size(), 2u);
+    EXPECT_EQ(text_of(help_seen().screens[1], 12, 8, 64), typed.substr(0, 64));
+}
+
 }  // namespace

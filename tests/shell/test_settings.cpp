@@ -5,11 +5,14 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 #include "sandbox.h"
 #include "shell/settings.h"
 #include "winlib/colors.h"
 #include "winlib/config_file.h"
+#include "winlib/console.h"
+#include "winlib/screen.h"
 
 namespace fs = std::filesystem;
 
@@ -216,6 +219,57 @@ TEST_F(SettingsLoad, OddRecordsAreReadAsTheyStand) {
             << c.what;
         EXPECT_EQ(uint8_t(stored[5]), c.selector) << c.what;
     }
+}
+
+// ------------------------------------------------------------------ nowhere to write
+
+// Message boxes seen while they wait for their key (the idle handler ends the wait).
+int write_failure_boxes = 0;
+int note_box() {
+    for (int r = 0; r < screen_rows; ++r) {
+        std::string row;
+        for (int c = 0; c < screen_columns; ++c) row += char(cell_char(screen_cell(r, c)));
+        if (row.find("Unable to write configuration file") != std::string::npos) ++write_failure_boxes;
+    }
+    return 0;
+}
+
+// In a child without privileges, with a read-only NORV.CFG in the current directory
+// and no home directory that can be written (read-only, or HOME unset: the account's
+// own does not exist): the start says nothing and keeps the file's settings for the
+// run; a setting saved later shows the box.
+int start_with_nowhere_to_write(Sandbox& box, bool unset_home) {
+    Settings stored;
+    settings_defaults(stored);
+    stored.menu_selector = '*';
+    seal_settings(stored);
+    write_bytes(box.work + "/NORV.CFG", bytes_of(stored));
+    if (chmod((box.work + "/NORV.CFG").c_str(), 0444) != 0) return 10;
+    if (unset_home) {
+        unsetenv("HOME");
+    } else if (chmod(box.home.c_str(), 0555) != 0) {
+        return 11;
+    }
+    console_use(&memory_console);
+    mem_console_reset();
+    if (!init_screen(25, 1)) return 12;
+    set_idle_handler(note_box);
+    write_failure_boxes = 0;
+    load_settings(false);
+    int result = 0;
+    if (write_failure_boxes != 0) result = 20;
+    else if (settings.menu_selector != '*') result = 21;
+    else if (save_settings()) result = 22;
+    else if (write_failure_boxes != 1) result = 23;
+    else if (settings.menu_selector != '*') result = 24;
+    set_idle_handler(nullptr);
+    shutdown_screen();
+    return result;
+}
+
+TEST_F(SettingsLoad, NowhereToWriteIsReportedOnlyWhenASettingIsSaved) {
+    EXPECT_EQ(run_unprivileged(box, [](Sandbox& b) { return start_with_nowhere_to_write(b, false); }), 0);
+    EXPECT_EQ(run_unprivileged(box, [](Sandbox& b) { return start_with_nowhere_to_write(b, true); }), 0);
 }
 
 }  // namespace

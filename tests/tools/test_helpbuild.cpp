@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -202,6 +203,43 @@ TEST(HelpBuild, RefusalKeepsAnExistingFile) {
     std::string before = read_file(dir + "/NORV.HLP");
     EXPECT_EQ(build(dir, "@topic Bad\n" + std::string(80, 'x') + "\n").status, 1);
     EXPECT_EQ(read_file(dir + "/NORV.HLP"), before);
+}
+
+TEST(HelpBuild, FilesThatCannotBeReadOrWritten) {
+    // Runs the builder on the given paths, standard error to dir/errors.
+    auto run = [](const std::string& dir, const std::string& source, const std::string& out) {
+        std::string errors_path = dir + "/errors";
+        pid_t pid = fork();
+        if (pid == 0) {
+            int fd = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 2);
+            execl(BUILDER.c_str(), "helpbuild", source.c_str(), out.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return BuildResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(errors_path)};
+    };
+    std::string dir = temp_dir();
+    std::ofstream(dir + "/help.txt", std::ios::binary) << "@topic Good\ntext\n";
+    mkdir((dir + "/sub").c_str(), 0700);
+    struct Case {
+        std::string source, out, message;
+    };
+    const Case cases[] = {
+        {dir + "/missing.txt", dir + "/NORV.HLP", "cannot read " + dir + "/missing.txt: No such file"},
+        {dir + "/sub", dir + "/NORV.HLP", "cannot read " + dir + "/sub: Is a directory"},
+        {dir + "/help.txt", dir + "/none/NORV.HLP", "cannot write " + dir + "/none/NORV.HLP: No such file"},
+        {dir + "/help.txt", dir + "/sub", "cannot write " + dir + "/sub: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        BuildResult r = run(dir, c.source, c.out);
+        EXPECT_EQ(r.status, 1) << c.source << " -> " << c.out;
+        EXPECT_NE(r.errors.find("helpbuild: " + c.message), std::string::npos) << r.errors;
+    }
+    // Nothing was left behind: the source, the directory and the error log only.
+    EXPECT_EQ(system(("test $(ls -A " + dir + " | wc -l) -eq 3").c_str()), 0);
+    EXPECT_FALSE(exists(dir + "/NORV.HLP"));
 }
 
 }  // namespace

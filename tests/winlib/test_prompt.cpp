@@ -175,6 +175,63 @@ TEST_F(PromptTest, MaskedFieldShiftsTheMaskWithTheText) {
     EXPECT_STREQ(buffer, "cd");
 }
 
+// A path field of 4095 characters shown in 10 cells: the view follows the cursor, Home
+// and End reach both ends of the text, and everything typed is kept.
+TEST_F(PromptTest, ScrolledFieldFollowsTheCursor) {
+    struct View {
+        std::string cells;
+        int cursor;
+        bool editing;
+    };
+    static std::vector<View> views;
+    views.clear();
+    // Field at interior (1, 2) of the window at (5, 5): screen row 7, column 8.
+    help_viewer = [](const char*) {
+        int row = 0, column = 0;
+        get_cursor(&row, &column);
+        Screen s = snapshot();
+        views.push_back({text_of(s, 7, 8, 10), column - 8,
+                         run_has_attr(s, 7, 8, 10, current_colors.menu_bar)});
+    };
+    std::vector<char> buffer(4096, '\0');
+    std::strcpy(buffer.data(), "0123456789abcdef");   // 16 characters
+    push({KC_F1, KC_HOME, KC_F1, KC_RIGHT, KC_RIGHT, KC_F1, KC_END, KC_F1, 'g', 'h', KC_F1,
+          KC_LEFT, KC_LEFT, KC_LEFT, KC_LEFT, KC_LEFT, KC_LEFT, KC_LEFT, KC_LEFT, KC_LEFT,
+          KC_LEFT, KC_LEFT, KC_F1, KC_ENTER});
+    EXPECT_EQ(edit_field_scrolled(window, 1, 2, buffer.data(), 4095, 10, "~~Entering a Path Name",
+                                  nullptr),
+              KC_ENTER);
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"789abcdef ", 9},    // at the start: the end of the text, the cursor after it
+        {"0123456789", 0},    // Home
+        {"0123456789", 2},
+        {"789abcdef ", 9},    // End: just after the text, not cell 4094
+        {"9abcdefgh ", 9},
+        {"789abcdefg", 0},    // eleven to the left: the view moves with the cursor
+    };
+    ASSERT_EQ(views.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(views[i].cells, expected[i].first) << i;
+        EXPECT_EQ(views[i].cursor, expected[i].second) << i;
+        EXPECT_TRUE(views[i].editing) << i;
+    }
+    EXPECT_STREQ(buffer.data(), "0123456789abcdefgh");
+    // Afterwards the cells in view stay, in the interior colour.
+    EXPECT_EQ(text_of(snapshot(), 7, 8, 10), "789abcdefg");
+    EXPECT_TRUE(run_has_attr(snapshot(), 7, 8, 10, current_colors.interior));
+
+    // 4095 characters fill the field: End and typing stay on its last character.
+    std::string full(4095, 'p');
+    std::strcpy(buffer.data(), full.c_str());
+    views.clear();
+    push({KC_HOME, KC_END, 'Q', KC_F1, KC_ENTER});
+    edit_field_scrolled(window, 1, 2, buffer.data(), 4095, 10, "~~x", nullptr);
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0].cells, "pppppppppQ");
+    EXPECT_EQ(views[0].cursor, 9);
+    EXPECT_EQ(std::string(buffer.data()), std::string(4094, 'p') + "Q");
+}
+
 TEST_F(PromptTest, EditWithoutKeysEndsAsEsc) {
     char buffer[8] = "abc";
     EXPECT_EQ(edit_field(window, 0, 0, buffer, 5, nullptr, nullptr), KC_ESC);

@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "winlib/colors.h"
@@ -319,19 +318,52 @@ TEST_F(Screen, PresentsBeforeAWaitAndOnlyWhenSomethingChanged) {
     EXPECT_EQ(mem_console_presents(), before + 1);
 }
 
-TEST_F(Screen, BusyOutputPresentsAboutThirtyTimesASecond) {
-    present_screen();
-    int before = mem_console_presents();
-    auto start = std::chrono::steady_clock::now();
-    long long writes = 0;
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(400)) {
-        put_cell(make_cell(uint8_t(writes), 7), int(writes % 25), int(writes % 80));
-        ++writes;
+// The throttle's clock, stepped by the tests.
+long long fake_ms = 0;
+long long fake_now() { return fake_ms; }
+
+struct FakeScreenClock {
+    FakeScreenClock() {
+        fake_ms = 1000;
+        set_screen_clock_source(fake_now);
     }
-    int presents = mem_console_presents() - before;
-    EXPECT_GT(writes, 10000);
-    EXPECT_GE(presents, 3) << "a busy program must still show its progress";
-    EXPECT_LE(presents, 14) << "at most about 30 a second";
+    ~FakeScreenClock() { set_screen_clock_source(nullptr); }
+};
+
+TEST_F(Screen, BusyOutputPresentsEveryGapAndNoMoreOften) {
+    FakeScreenClock clock;
+    present_screen();
+    const int before = mem_console_presents();
+    // A write every millisecond for 400 ms: the first change opens a gap, every
+    // change once a whole gap has passed shows what stood before it.
+    std::vector<long long> shown_at;
+    const long long start = fake_ms;
+    for (int i = 0; i < 400; ++i) {
+        fake_ms = start + i;
+        int presents = mem_console_presents();
+        put_cell(make_cell(uint8_t('a' + i % 26), 7), i % 25, i % 80);
+        if (mem_console_presents() != presents) shown_at.push_back(fake_ms - start);
+    }
+    std::vector<long long> want;
+    for (long long t = PRESENT_GAP_MS; t < 400; t += PRESENT_GAP_MS) want.push_back(t);
+    EXPECT_EQ(shown_at, want);
+    EXPECT_EQ(mem_console_presents() - before, int(want.size()));
+}
+
+TEST_F(Screen, BusyKeyCheckPresentsOnlyAfterAWholeGap) {
+    FakeScreenClock clock;
+    present_screen();
+    const int before = mem_console_presents();
+    put_cell(make_cell('q', 7), 0, 0);
+    fake_ms += PRESENT_GAP_MS - 1;
+    EXPECT_EQ(key_pressed(), 0);
+    EXPECT_EQ(mem_console_presents(), before) << "one millisecond short of the gap";
+    fake_ms += 1;
+    EXPECT_EQ(key_pressed(), 0);
+    EXPECT_EQ(mem_console_presents(), before + 1);
+    fake_ms += 10 * PRESENT_GAP_MS;
+    EXPECT_EQ(key_pressed(), 0);
+    EXPECT_EQ(mem_console_presents(), before + 1) << "nothing changed since";
 }
 
 // The characters of a row of the last image presented.
@@ -349,6 +381,7 @@ TEST_F(Screen, BusyProgramShowsItsLastDrawingWhole) {
     shutdown_screen();
     console_use(&recording_console);
     ASSERT_TRUE(init_screen(25, 1));
+    FakeScreenClock clock;
     Window* box = open_window(0, 10, 20, 30, 2, 0x07, 0x07);
     ASSERT_NE(box, nullptr);
     present_screen();
@@ -361,7 +394,7 @@ TEST_F(Screen, BusyProgramShowsItsLastDrawingWhole) {
         clear_window(box);
         window_print_centered(box, 0, lines[update][0]);
         window_print_centered(box, 1, lines[update][1]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the work
+        fake_ms += 60;  // the work
         if (update == 0) continue;
         ASSERT_GE(recorded.presents, 1) << "update " << update;
         EXPECT_EQ(presented_text(11, 24, 24), lines[update - 1][0]) << "update " << update;

@@ -89,7 +89,7 @@ TEST_F(Terminal, SendsOnlyWhatChangedAndGivesTheTerminalBack) {
     EXPECT_NE(last.find("\x1b>"), std::string::npos) << "keypad back to normal";
 }
 
-TEST_F(Terminal, BusyDrawingPresentsAtMostAboutThirtyTimesASecond) {
+TEST_F(Terminal, BusyDrawingPresentsOncePerGap) {
     // The same backend with its presents counted.
     static int presents = 0;
     static ConsoleBackend counting = terminal_console;
@@ -102,15 +102,19 @@ TEST_F(Terminal, BusyDrawingPresentsAtMostAboutThirtyTimesASecond) {
     ASSERT_TRUE(init_screen(25, 1));
     present_screen();
     presents = 0;
-    long long writes = 0;
+    // Half a second of the throttle's time, 50 writes in every millisecond of it.
+    static long long now_ms = 0;
+    set_screen_clock_source([] { return now_ms; });
+    const int writes = 25000;
     auto start = Clock::now();
-    while (Clock::now() - start < std::chrono::milliseconds(500)) {
-        put_cell(make_cell(uint8_t('a' + writes % 26), 7), int(writes % 25), int(writes / 25 % 80));
-        ++writes;
+    for (int i = 0; i < writes; ++i) {
+        now_ms = i / 50;
+        put_cell(make_cell(uint8_t('a' + i % 26), 7), i % 25, i / 25 % 80);
     }
-    EXPECT_GT(writes, 20000) << "drawing must not wait for the terminal";
-    EXPECT_GE(presents, 3) << "a busy program must still show its progress";
-    EXPECT_LE(presents, 17) << "at most about 30 a second";
+    auto took = Clock::now() - start;
+    set_screen_clock_source(nullptr);
+    EXPECT_EQ(presents, 499 / PRESENT_GAP_MS) << "one present after every whole gap, no more";
+    EXPECT_LT(took, std::chrono::seconds(2)) << "drawing must not wait for the terminal";
 }
 
 TEST_F(Terminal, KeysAreDecodedFromTheTerminal) {

@@ -74,7 +74,9 @@ TEST_F(WindowTest, FramedWindowCoversItsRectangleAndCloseRestoresIt) {
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c) {
             bool inside = r >= 5 && r <= 9 && c >= 20 && c <= 31;
-            if (!inside) EXPECT_EQ(screen_cell(r, c), before[r * 80 + c]) << r << "," << c;
+            if (!inside) {
+                EXPECT_EQ(screen_cell(r, c), before[r * 80 + c]) << r << "," << c;
+            }
         }
     const uint8_t h = 0xCD, v = 0xB3;
     EXPECT_EQ(row_text(5, 20, 12), "\xD5" + repeat(h, 10) + "\xB8");
@@ -124,7 +126,9 @@ TEST_F(WindowTest, WindowPastTheScreenEdgesDrawsOnlyOnTheScreen) {
     ASSERT_NE(w, nullptr);
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c)
-            if (r < 22 || c < 70) EXPECT_EQ(screen_cell(r, c), before[r * 80 + c]) << r << "," << c;
+            if (r < 22 || c < 70) {
+                EXPECT_EQ(screen_cell(r, c), before[r * 80 + c]) << r << "," << c;
+            }
     EXPECT_EQ(screen_cell(22, 70), make_cell(0xD5, 0x07));
     EXPECT_EQ(screen_cell(22, 79), make_cell(0xCD, 0x07));
     set_window_title(w, "Cut");

@@ -147,7 +147,7 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
-std::string text_from_file(std::string_view bytes) {
+std::string text_from_file(std::string_view bytes, std::vector<size_t>* replaced) {
     if (!is_valid_utf8(bytes)) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
@@ -162,11 +162,14 @@ std::string text_from_file(std::string_view bytes) {
         // The glyphs of tab, line feed, carriage return and Ctrl-Z must not turn into
         // those bytes: they would split a line or end a text file when it is read.
         if (b == 0x09 || b == 0x0A || b == 0x0D || b == 0x1A) b = -1;
+        if (b < 0 && replaced != nullptr) replaced->push_back(out.size());
         out.push_back(b < 0 ? '?' : char(b));
         i += size_t(len);
     }
     return out;
 }
+
+std::string name_for_screen(std::string_view name) { return text_from_file(name); }
 
 void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {

@@ -12,6 +12,7 @@
 #include <sys/vfs.h>
 
 #include "winlib/platform/cp437.h"
+#include "winlib/platform/critical_hook.h"
 #include "winlib/platform/keys.h"
 #include "winlib/platform/signals.h"
 #include "winlib/platform/temp_files.h"
@@ -23,13 +24,25 @@
 
 namespace {
 
-int sys_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int raw_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+// Opens, reads, writes and temporary files pass the faults a person can put right to
+// the critical-error hook, which may have them repeated.
+int sys_open(const char* path, int flags, mode_t mode) {
+    return critical_open(raw_open, path, flags, mode);
+}
+ssize_t sys_read(int fd, void* buffer, size_t size) { return critical_read(::read, fd, buffer, size); }
+ssize_t sys_write(int fd, const void* buffer, size_t size) {
+    return critical_write(::write, fd, buffer, size);
+}
+int sys_mkstemp(char* path_template) { return critical_mkstemp(::mkstemp, path_template); }
 
 int sys_lock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 
 constexpr FileOps REAL_OPS = {
-    sys_open, ::read, ::write, ::lseek, ::close, ::fsync,
-    ::rename, ::unlink, ::mkstemp, ::ftruncate, ::fchmod, sys_lock, ::statfs,
+    sys_open, sys_read, sys_write, ::lseek, ::close, ::fsync,
+    ::rename, ::unlink, sys_mkstemp, ::ftruncate, ::fchmod, sys_lock, ::statfs,
+    ::stat, ::lstat, ::fstat, ::fstatat, ::mkdir, ::opendir, ::readdir, ::closedir,
 };
 
 // Longest name a directory entry may have; the temporary names are kept within it.
@@ -119,21 +132,21 @@ std::string path_last_component(const std::string& path) {
 std::string find_existing_file(const std::string& path) {
     if (path.empty()) return "";
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0) return path;
+    if (file_ops.lstat(path.c_str(), &st) == 0) return path;
     std::string last = path_last_component(path);
     if (last.empty() || last == "." || last == "..") return "";
-    DIR* dir = opendir(path_directory(path).c_str());
+    DIR* dir = file_ops.opendir(path_directory(path).c_str());
     if (!dir) return "";
     std::string best;
     bool found = false;
-    while (const dirent* entry = readdir(dir)) {
+    while (const dirent* entry = file_ops.readdir(dir)) {
         if (!same_ignoring_case(entry->d_name, last)) continue;
         if (!found || std::strcmp(entry->d_name, best.c_str()) < 0) {
             best = entry->d_name;
             found = true;
         }
     }
-    closedir(dir);
+    file_ops.closedir(dir);
     if (!found) return "";
     return directory_prefix(path) + best;
 }
@@ -153,7 +166,7 @@ int file_open_read(const std::string& path) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return fd;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (file_ops.fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         int flags = fcntl(fd, F_GETFL);
         if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
@@ -279,7 +292,7 @@ bool read_whole_file(const std::string& path, std::string& out, int* error) {
         return false;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0) {
+    if (file_ops.fstat(fd, &st) != 0) {
         set_error(error, errno);
         close_keeping_errno(fd);
         return false;
@@ -345,7 +358,7 @@ bool replace_begin(ReplaceFile& file, const std::string& target, int new_mode) {
     name = resolved;
     file.target = name;
     struct stat st;
-    bool exists = stat(name.c_str(), &st) == 0;
+    bool exists = file_ops.stat(name.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) {
         file.error = errno;
         return false;
@@ -474,7 +487,7 @@ bool append_whole(const std::string& path, const std::string& data, int* error) 
                 // appended meanwhile is never touched.
                 off_t end = file_ops.seek(fd, 0, SEEK_CUR);
                 struct stat st;
-                if (end >= off_t(n) && fstat(fd, &st) == 0 && st.st_size == end &&
+                if (end >= off_t(n) && file_ops.fstat(fd, &st) == 0 && st.st_size == end &&
                     file_ops.ftruncate(fd, end - off_t(n)) == 0)
                     fsync_retrying(fd);
             }
@@ -503,12 +516,12 @@ bool rename_file(const std::string& from, const std::string& to) {
 
 bool file_exists(const std::string& path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return file_ops.stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool is_directory(const std::string& path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return file_ops.stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int make_temp_file(std::string* path) {
@@ -593,7 +606,7 @@ bool resolve_write_target(const std::string& path, std::string* resolved, int* e
     std::string current = path;
     for (int hop = 0; hop <= LINK_HOPS; ++hop) {
         struct stat lst;
-        if (lstat(current.c_str(), &lst) != 0) {
+        if (file_ops.lstat(current.c_str(), &lst) != 0) {
             if (errno != ENOENT) {
                 set_error(error, errno);
                 return false;
@@ -631,7 +644,7 @@ int open_write_target(const std::string& path, int flags, mode_t mode) {
 mode_t shared_create_mode(const std::string& path) {
     mode_t mode = 0666 & ~current_umask();
     struct stat dir;
-    if (stat(path_directory(path).c_str(), &dir) == 0 && (dir.st_mode & S_IWGRP)) mode |= S_IWGRP;
+    if (file_ops.stat(path_directory(path).c_str(), &dir) == 0 && (dir.st_mode & S_IWGRP)) mode |= S_IWGRP;
     return mode;
 }
 
@@ -657,7 +670,7 @@ int open_append_shared(const std::string& path) {
 
 bool remove_user_file(const std::string& path) {
     struct stat lst;
-    if (lstat(path.c_str(), &lst) != 0) return false;
+    if (file_ops.lstat(path.c_str(), &lst) != 0) return false;
     if (S_ISLNK(lst.st_mode)) {
         if (!is_own_or_root(lst.st_uid)) {
             errno = ELOOP;
@@ -665,7 +678,7 @@ bool remove_user_file(const std::string& path) {
         }
     }
     struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
+    if (file_ops.stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             errno = EISDIR;
             return false;
@@ -683,12 +696,12 @@ bool remove_user_file(const std::string& path) {
 
 bool temp_file_is_stale(const std::string& path) {
     struct stat lst;
-    if (lstat(path.c_str(), &lst) != 0 || !S_ISREG(lst.st_mode) || lst.st_uid != geteuid())
+    if (file_ops.lstat(path.c_str(), &lst) != 0 || !S_ISREG(lst.st_mode) || lst.st_uid != geteuid())
         return false;
     int fd = open_retrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) return false;
     struct stat st;
-    bool stale = fstat(fd, &st) == 0 && st.st_ino == lst.st_ino && st.st_dev == lst.st_dev &&
+    bool stale = file_ops.fstat(fd, &st) == 0 && st.st_ino == lst.st_ino && st.st_dev == lst.st_dev &&
                  flock(fd, LOCK_EX | LOCK_NB) == 0;
     file_ops.close(fd);   // gives the test lock back
     return stale;
@@ -696,7 +709,7 @@ bool temp_file_is_stale(const std::string& path) {
 
 int create_private_file(const std::string& path) {
     struct stat lst;
-    if (lstat(path.c_str(), &lst) == 0) {
+    if (file_ops.lstat(path.c_str(), &lst) == 0) {
         if (!temp_file_is_stale(path)) {
             errno = EEXIST;
             return -1;
@@ -722,16 +735,16 @@ void remove_stale_replacements(const std::string& target) {
     if (base.size() > room) base.resize(room);
     if (base.empty()) return;
     const std::string prefix = "." + base + ".";
-    DIR* dir = opendir(path_directory(target).c_str());
+    DIR* dir = file_ops.opendir(path_directory(target).c_str());
     if (!dir) return;
     std::vector<std::string> stale;
-    while (const dirent* entry = readdir(dir)) {
+    while (const dirent* entry = file_ops.readdir(dir)) {
         const char* name = entry->d_name;
         if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
         if (!mkstemp_suffix(name + prefix.size())) continue;
         std::string path = directory_prefix(target) + name;
         if (temp_file_is_stale(path)) stale.push_back(path);
     }
-    closedir(dir);
+    file_ops.closedir(dir);
     for (const std::string& path : stale) file_ops.unlink(path.c_str());
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 struct flock;
@@ -27,9 +29,19 @@ struct FileOps {
     int (*lock)(int fd, int command, struct flock* lock);
     // statfs of a directory (the file system type tells a network drive).
     int (*statfs)(const char* path, struct statfs* info);
+    // The look-ups: file status, making a directory, reading a directory's entries.
+    int (*stat)(const char* path, struct stat* out);
+    int (*lstat)(const char* path, struct stat* out);
+    int (*fstat)(int fd, struct stat* out);
+    int (*fstatat)(int dir_fd, const char* path, struct stat* out, int flags);
+    int (*mkdir)(const char* path, mode_t mode);
+    DIR* (*opendir)(const char* path);
+    struct dirent* (*readdir)(DIR* dir);   // null at the end, or with errno set on failure
+    int (*closedir)(DIR* dir);
 };
 
-// The table in use; reset_file_ops puts the real system calls back.
+// The table in use; reset_file_ops puts the real system calls back. Every system call
+// on an outside file or directory goes through it, so that a test can fail any of them.
 extern FileOps file_ops;
 void reset_file_ops();
 

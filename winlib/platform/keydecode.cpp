@@ -4,12 +4,24 @@
 
 namespace {
 
+// Bytes the terminal sends for keys.
+constexpr uint8_t NUL = 0x00;   // Ctrl-Space
+constexpr uint8_t BS = 0x08;
+constexpr uint8_t LF = 0x0A;
+constexpr uint8_t CR = 0x0D;
 constexpr uint8_t ESC = 0x1B;
+constexpr uint8_t DEL = 0x7F;
+// PC scan codes of the first letter key of each letter row (Q, A and Z); the other
+// letters of a row follow one by one.
+constexpr uint8_t SCAN_ROW_Q = 16;
+constexpr uint8_t SCAN_ROW_A = 30;
+constexpr uint8_t SCAN_ROW_Z = 44;
+
 constexpr int LONE_ESC_WAIT_MS = 25;
 constexpr int SEQUENCE_WAIT_MS = 200;
 
 // Keys that terminals report with a modifier parameter, and their codes plain,
-// with Shift, with Ctrl and with Alt (256 + PC scan code; 0: no such key).
+// with Shift, with Ctrl and with Alt.
 enum Named {
     N_UP, N_DOWN, N_RIGHT, N_LEFT, N_HOME, N_END, N_PGUP, N_PGDN, N_INS, N_DEL,
     N_F1, N_F2, N_F3, N_F4, N_F5, N_F6, N_F7, N_F8, N_F9, N_F10, N_F11, N_F12,
@@ -21,28 +33,28 @@ struct NamedCodes {
 };
 
 constexpr NamedCodes NAMED[N_COUNT] = {
-    {KC_UP, KC_UP, 397, 408},
-    {KC_DOWN, KC_DOWN, 401, 416},
-    {KC_RIGHT, KC_RIGHT, KC_CTRL_RIGHT, 413},
-    {KC_LEFT, KC_LEFT, KC_CTRL_LEFT, 411},
-    {KC_HOME, KC_HOME, KC_CTRL_HOME, 407},
-    {KC_END, KC_END, KC_CTRL_END, 415},
-    {KC_PGUP, KC_PGUP, KC_CTRL_PGUP, 409},
-    {KC_PGDN, KC_PGDN, KC_CTRL_PGDN, 417},
-    {KC_INS, KC_INS, 402, 418},
-    {KC_DEL, KC_DEL, 403, 419},
-    {KC_F1, 340, 350, 360},
-    {KC_F2, 341, 351, 361},
-    {KC_F3, 342, 352, 362},
-    {KC_F4, 343, 353, 363},
-    {KC_F5, 344, 354, 364},
-    {KC_F6, 345, 355, 365},
-    {KC_F7, 346, 356, 366},
-    {KC_F8, 347, 357, 367},
-    {KC_F9, 348, 358, 368},
-    {KC_F10, 349, 359, 369},
-    {389, 391, 393, 395},
-    {390, 392, 394, 396},
+    {KC_UP, KC_UP, KC_CTRL_UP, KC_ALT_UP},
+    {KC_DOWN, KC_DOWN, KC_CTRL_DOWN, KC_ALT_DOWN},
+    {KC_RIGHT, KC_RIGHT, KC_CTRL_RIGHT, KC_ALT_RIGHT},
+    {KC_LEFT, KC_LEFT, KC_CTRL_LEFT, KC_ALT_LEFT},
+    {KC_HOME, KC_HOME, KC_CTRL_HOME, KC_ALT_HOME},
+    {KC_END, KC_END, KC_CTRL_END, KC_ALT_END},
+    {KC_PGUP, KC_PGUP, KC_CTRL_PGUP, KC_ALT_PGUP},
+    {KC_PGDN, KC_PGDN, KC_CTRL_PGDN, KC_ALT_PGDN},
+    {KC_INS, KC_INS, KC_CTRL_INS, KC_ALT_INS},
+    {KC_DEL, KC_DEL, KC_CTRL_DEL, KC_ALT_DEL},
+    {KC_F1, KC_SHIFT_F1, KC_CTRL_F1, KC_ALT_F1},
+    {KC_F2, KC_SHIFT_F2, KC_CTRL_F2, KC_ALT_F2},
+    {KC_F3, KC_SHIFT_F3, KC_CTRL_F3, KC_ALT_F3},
+    {KC_F4, KC_SHIFT_F4, KC_CTRL_F4, KC_ALT_F4},
+    {KC_F5, KC_SHIFT_F5, KC_CTRL_F5, KC_ALT_F5},
+    {KC_F6, KC_SHIFT_F6, KC_CTRL_F6, KC_ALT_F6},
+    {KC_F7, KC_SHIFT_F7, KC_CTRL_F7, KC_ALT_F7},
+    {KC_F8, KC_SHIFT_F8, KC_CTRL_F8, KC_ALT_F8},
+    {KC_F9, KC_SHIFT_F9, KC_CTRL_F9, KC_ALT_F9},
+    {KC_F10, KC_SHIFT_F10, KC_CTRL_F10, KC_ALT_F10},
+    {KC_F11, KC_SHIFT_F11, KC_CTRL_F11, KC_ALT_F11},
+    {KC_F12, KC_SHIFT_F12, KC_CTRL_F12, KC_ALT_F12},
 };
 
 enum Modifier { M_PLAIN, M_SHIFT, M_CTRL, M_ALT };
@@ -195,7 +207,7 @@ KeyCode decode_ss3(const KeyDecoder* d, uint8_t final) {
 // A character typed as UTF-8: its code page 437 byte when it is a printable one.
 void push_unicode(KeyDecoder* d, char32_t ch) {
     int b = unicode_to_cp437(ch);
-    if (b < 0x20 || b == 0x7F) return;  // absent, or only a screen glyph of a control byte
+    if (b < 0x20 || b == DEL) return;  // absent, or only a screen glyph of a control byte
     push(d, KeyCode(b));
 }
 
@@ -206,9 +218,9 @@ void ground_byte(KeyDecoder* d, uint8_t b) {
     }
     if (b < 0x80) {
         switch (b) {
-        case 0x00: return;                          // Ctrl-Space: no key of its own
-        case 0x0A: case 0x0D: push(d, KC_ENTER); return;
-        case 0x7F: case 0x08: push(d, KC_BACKSPACE); return;
+        case NUL: return;                           // Ctrl-Space: no key of its own
+        case LF: case CR: push(d, KC_ENTER); return;
+        case DEL: case BS: push(d, KC_BACKSPACE); return;
         default: push(d, b); return;
         }
     }
@@ -328,14 +340,23 @@ void feed_byte(KeyDecoder* d, uint8_t b) {
 }  // namespace
 
 KeyCode alt_key_code(uint8_t ch) {
-    // PC scan codes of the letter keys, A to Z.
-    static constexpr uint8_t LETTER_SCAN[26] = {
-        30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,
+    // The letter keys' scan codes run along the keyboard's three letter rows.
+    struct LetterRow {
+        const char* letters;
+        uint8_t first_scan;
+    };
+    static constexpr LetterRow LETTER_ROWS[] = {
+        {"QWERTYUIOP", SCAN_ROW_Q},
+        {"ASDFGHJKL", SCAN_ROW_A},
+        {"ZXCVBNM", SCAN_ROW_Z},
     };
     if (ch >= 'a' && ch <= 'z') ch = uint8_t(ch - 'a' + 'A');
-    if (ch == 'Q') return KC_ALT_Q;
-    if (ch >= 'A' && ch <= 'Z') return KeyCode(256 + LETTER_SCAN[ch - 'A']);
+    if (ch == 'Q') return KC_ALT_Q;  // not KC_SCAN_BASE + SCAN_ROW_Q: the keyboard layer gives 269
+    if (ch >= 'A' && ch <= 'Z') {
+        for (const LetterRow& row : LETTER_ROWS)
+            for (int i = 0; row.letters[i] != 0; ++i)
+                if (uint8_t(row.letters[i]) == ch) return KeyCode(KC_SCAN_BASE + row.first_scan + i);
+    }
     if (ch == '0') return KC_ALT_0;
     if (ch >= '1' && ch <= '9') return KeyCode(KC_ALT_1 + (ch - '1'));
     return 0;

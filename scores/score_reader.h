@@ -1,0 +1,133 @@
+// The one reader of score files (the format of score_file.h) for every program that
+// reads them back: the decode utility's test of the form, the summary and the full
+// export, and command-line tools.
+//
+// Reading:
+//   - The first byte decides the form: the scrambled "S" (score_key.h) means every byte
+//     is combined with the key byte first; otherwise bytes are taken as they are.
+//   - A line ends at a line feed; carriage returns are dropped. Whole lines are kept
+//     (up to LINE_LIMIT bytes, far beyond any line a record holds; the rest of a longer
+//     line is skipped). A line that is valid UTF-8 is converted to the PC character set,
+//     any other line is taken as PC characters, so positions count characters.
+//   - One line can be pushed back; the next read returns it again.
+//   - Labels ("Student Name:", ...) are compared without regard to case over their own
+//     length at the start of a line; a value is the rest of the line with leading blanks
+//     skipped.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ScoreReader {
+    int fd = -1;                  // the file read, -1 for a text in memory
+    std::string_view memory;      // the text when fd is -1
+    std::vector<char> block;      // bytes read and not yet taken
+    size_t position = 0;
+    size_t end = 0;
+    uint64_t consumed = 0;        // bytes taken from the source so far
+    bool started = false;         // the form is known
+    bool scrambled = false;
+    bool at_end = false;          // the source has no more bytes
+    int error = 0;                // errno of a failed read (the reading then ends)
+    std::string raw;              // the line being read
+    std::string line;             // the last line read, in the PC character set
+    bool pushed_back = false;
+    long line_count = 0;          // lines read, drives the progress display
+};
+
+constexpr size_t SCORE_LINE_LIMIT = size_t(64) << 10;
+
+// Starts reading a file (positioned at its start) or a text in memory.
+void score_reader_file(ScoreReader& reader, int fd);
+void score_reader_memory(ScoreReader& reader, std::string_view bytes);
+// True when the input holds no byte at all (reads the first block when needed).
+bool score_reader_empty(ScoreReader& reader);
+// Back to the first line (a file is seeked to 0). False when the seek fails.
+bool score_reader_rewind(ScoreReader& reader);
+// The next line into reader.line; false at the end of the input (or a read error).
+bool score_read_line(ScoreReader& reader);
+void score_push_back(ScoreReader& reader);
+
+// Labels of the record, as the writer writes them.
+extern const char* const LABEL_STUDENT;         // "Student Name:"
+extern const char* const LABEL_DATABASE;        // "Database Name:"
+extern const char* const LABEL_SCORE;           // "Final Score:"
+extern const char* const LABEL_GRADE;           // "Grade:"
+extern const char* const LABEL_TERMINATION;     // "Termination:"
+extern const char* const LABEL_ELAPSED;         // "Elapsed Time:"
+extern const char* const LABEL_STARTED;         // "Started:"
+extern const char* const LABEL_ADMINISTRATOR;   // "Administrator:"
+extern const char* const LABEL_TOTAL;           // "Total Questions:"
+extern const char* const LABEL_ANSWERS;         // "Answers:"
+extern const char* const LABEL_ENTERED;         // " Entered:"
+
+bool line_has_label(std::string_view line, const char* label);
+// The value after the label, leading blanks skipped.
+std::string_view label_value(std::string_view line, const char* label);
+
+// ------------------------------------------------------------------ one record
+
+// What the exports take from a record. Texts are in the PC character set, each cut to
+// the limit below (the sizes of the work record's fields minus one).
+struct ExportRecord {
+    std::string database;        // 60
+    std::string student;         // 40
+    std::string score;           // 8: the "Final Score:" value up to its '%'
+    std::string grade;           // 6: a grade of up to five characters, or "(none)"
+    std::string termination;     // 20
+    std::string administrator;   // 40
+    uint32_t elapsed = 0;        // seconds; ">100 hrs" counts as 360000
+    uint16_t month = 0, day = 0, year = 0, hour = 0, minute = 0;
+    uint16_t total_questions = 0;
+    uint16_t presented = 0;
+};
+
+constexpr size_t EXPORT_DATABASE_MAX = 60;
+constexpr size_t EXPORT_NAME_MAX = 40;
+constexpr size_t EXPORT_SCORE_MAX = 8;
+constexpr size_t EXPORT_GRADE_MAX = 6;
+constexpr size_t EXPORT_TERMINATION_MAX = 20;
+constexpr uint32_t ELAPSED_OVER_100_HOURS = 360000;
+
+// Parses the record whose "Student Name:" line reader.line holds: reads on until the
+// seven fields (database, score, grade, termination, elapsed time, start, total
+// questions) were seen, a line begins with "Student Name:" (pushed back for the next
+// record), or the input ends. The "Administrator:" line is taken when it comes first.
+void parse_score_record(ScoreReader& reader, ExportRecord& record);
+
+// The values of single lines (exposed for tests):
+// "hh:mm:ss" -> seconds; ">100 hrs" -> 360000.
+uint32_t parse_elapsed(std::string_view value);
+// "Wednesday, September 7, 1994, 3:05:09 pm" -> month 9, day 7, year 1994, hour 15,
+// minute 5 (12 am is hour 0, 12 pm hour 12; an unknown month counts as January).
+void parse_start_date(std::string_view value, ExportRecord& record);
+// "20 of 50 (randomly ...)" -> 20 and 50; "12" -> 12 and 12.
+void parse_total_questions(std::string_view value, ExportRecord& record);
+
+// ------------------------------------------------------------------ the answer table
+
+enum class TableSearch { found, not_found, end_of_input };
+// Reads lines up to the first table row of the current record, which is pushed back.
+// On the way the column width is taken from the "Answers:" heading whose numbers read
+// 1 to 8 (the distance from the "1" to the "2"); *width keeps its value when there is
+// none. A "Student Name:" line before any row gives not_found (the line is pushed
+// back); the end of the input gives end_of_input.
+TableSearch find_answer_table(ScoreReader& reader, int* width);
+// The column width an "Answers:" heading gives; 0 for any other line.
+int answer_heading_width(std::string_view line);
+constexpr int DEFAULT_COLUMN_WIDTH = 6;   // before any heading: export length 5
+
+// A table row "0001-0010 " (at least four digits, '-', at least four digits, then a
+// blank or the end of the line): the first question (zero-based) and the length of the
+// label with its blank. False for any other line.
+bool parse_table_row(std::string_view line, long* first_question, size_t* label_length);
+// Cell k (0-9) of a row whose cells start after a label of label_length characters:
+// the width - 1 characters from label_length + 1 + k * width. The code of a points
+// row: 3 when the first digit, '.', '-' or '?' of the span is a digit or '.', 2 for
+// '-', 1 for '?', 0 for none. The text of an " Entered:" row: the span without its
+// leading blanks.
+int cell_code(std::string_view line, size_t label_length, int width, int k);
+std::string cell_text(std::string_view line, size_t label_length, int width, int k);
+// The label length of an " Entered:" row ("%9s " of "Entered:").
+constexpr size_t ENTERED_LABEL_LENGTH = 10;

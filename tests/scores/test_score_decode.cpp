@@ -1,0 +1,128 @@
+// Decode Score File: the decoded file byte for byte as the writer writes a plain file,
+// the backup, a plain file left alone, and failures that leave the score file as it was.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "quiz/data/score_key.h"
+#include "scores/score_decode.h"
+#include "tests/quiz/quiz_fixture.h"
+#include "tests/scores/score_fixture.h"
+#include "winlib/platform/fileio.h"
+
+using namespace quiztest;
+using namespace scoretest;
+
+namespace {
+
+struct DecodeTest : QuizTest {
+    TempDir dir;
+    std::string scr, bak;
+    std::vector<ScoreRecord> records;
+    void SetUp() override {
+        QuizTest::SetUp();
+        setenv("TZ", "UTC", 1);
+        tzset();
+        scr = dir.file("QUIZ.SCR");
+        bak = dir.file("QUIZ.BAK");
+        ScoreRecord r = sample_record("Ren\x82", 12, true);
+        r.administrator = "Mr Jones";
+        records = {sample_record("Ann", 3), r, sample_record("Bob", 25, true)};
+    }
+    void TearDown() override {
+        reset_file_ops();
+        QuizTest::TearDown();
+    }
+};
+
+TEST_F(DecodeTest, ScrambledFileBecomesThePlainRecordsWithTheBackupBeside) {
+    const std::string hidden = scrambled(records);
+    write_bytes(scr, hidden);
+    write_bytes(bak, "an older backup");
+    chmod(scr.c_str(), 0640);
+    EXPECT_EQ(decode_score_file(scr, true), DecodeOutcome::decoded);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(read_bytes(scr), plain(records));
+    EXPECT_EQ(read_bytes(bak), hidden);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"QUIZ.BAK", "QUIZ.SCR"}));
+    struct stat st;
+    ASSERT_EQ(stat(scr.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the score file keeps its permissions";
+    EXPECT_EQ(decode_score_bytes(hidden), plain(records));
+
+    // Now plain: "Input file is not encoded", nothing changes.
+    EXPECT_EQ(decode_score_file(scr, true), DecodeOutcome::not_encoded);
+    EXPECT_EQ(messages(), (std::vector<std::vector<std::string>>{{"Input file is not encoded", scr}}));
+    EXPECT_EQ(read_bytes(scr), plain(records));
+    EXPECT_EQ(read_bytes(bak), hidden);
+    messages().clear();
+    EXPECT_EQ(decode_score_file(scr, false), DecodeOutcome::not_encoded);
+    EXPECT_TRUE(messages().empty()) << "said only when asked to";
+}
+
+TEST_F(DecodeTest, MissingAndEmptyFiles) {
+    EXPECT_EQ(decode_score_file(scr, true), DecodeOutcome::failed);
+    write_bytes(dir.file("empty.scr"), "");
+    EXPECT_EQ(decode_score_file(dir.file("empty.scr"), true), DecodeOutcome::failed);
+    EXPECT_EQ(messages(), (std::vector<std::vector<std::string>>{
+                              {"Input file not found", scr}, {"Input file is empty", dir.file("empty.scr")}}));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"empty.scr"});
+}
+
+// A write that fails half-way, at each of the first writes: the score file is the
+// scrambled one as it was, no half file is left anywhere.
+int writes_left;
+ssize_t failing_write(int fd, const void* data, size_t size) {
+    if (writes_left-- <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::write(fd, data, size);
+}
+
+TEST_F(DecodeTest, AFailureHalfWayLeavesTheScoreFileAsItWas) {
+    // Large enough for several blocks.
+    std::vector<ScoreRecord> many;
+    for (int i = 0; i < 200; ++i) many.push_back(sample_record("Student " + std::to_string(i), 50, true));
+    const std::string hidden = scrambled(many);
+    ASSERT_GT(hidden.size(), size_t(3) << 16);
+    write_bytes(scr, hidden);
+    write_bytes(bak, "an older backup");
+    for (int at : {0, 1, 2, 3, 5}) {
+        SCOPED_TRACE(at);
+        messages().clear();
+        writes_left = at;
+        file_ops.write = failing_write;
+        EXPECT_EQ(decode_score_file(scr, true), DecodeOutcome::failed);
+        reset_file_ops();
+        EXPECT_EQ(read_bytes(scr), hidden);
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_TRUE(messages()[0][0] == "Cannot create backup file" ||
+                    messages()[0][0] == "Cannot create output file")
+            << messages()[0][0];
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"QUIZ.BAK", "QUIZ.SCR"}));
+        EXPECT_EQ(read_bytes(bak), "an older backup");
+    }
+    // The rename of the decoded file fails: the backup is written, the score file stays.
+    file_ops.rename = [](const char* from, const char* to) -> int {
+        if (std::string(to).find("QUIZ.SCR") != std::string::npos) {
+            errno = EXDEV;
+            return -1;
+        }
+        return ::rename(from, to);
+    };
+    messages().clear();
+    EXPECT_EQ(decode_score_file(scr, true), DecodeOutcome::failed);
+    reset_file_ops();
+    EXPECT_EQ(messages(), (std::vector<std::vector<std::string>>{{"Cannot create output file", scr}}));
+    EXPECT_EQ(read_bytes(scr), hidden);
+    EXPECT_EQ(read_bytes(bak), hidden);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"QUIZ.BAK", "QUIZ.SCR"}));
+    // And with nothing in the way it works.
+    EXPECT_EQ(decode_score_file(scr, true), DecodeOutcome::decoded);
+    EXPECT_EQ(read_bytes(scr), plain(many));
+}
+
+}  // namespace
