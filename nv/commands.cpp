@@ -61,6 +61,15 @@ const NvCommand NV_COMMANDS[] = {
      "               name exists\n"
      "Exit status 1 when the file is not a usable compiled database.\n",
      nv_export_gift},
+    {"watch", "watch [--interval S] FILE.SCR", "watch a score file fill during a lab",
+     "Shows the records of a plain, scrambled or shared score file as a table, one\n"
+     "row per record, newest first, under a line counting records, completions and\n"
+     "the average score. It redraws when the file grows, at the latest every S\n"
+     "seconds (default 2), shows a record only once it is whole, never locks and\n"
+     "never writes the file. q or Ctrl-C ends it. Without a terminal it prints the\n"
+     "table once.\n"
+     "  --interval S  look at the file at least every S seconds (0.1 to 3600)\n",
+     nv_watch},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
