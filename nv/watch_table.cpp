@@ -173,7 +173,8 @@ bool watch_refresh(WatchState& s) {
 
 std::vector<std::string> watch_table(const WatchState& s, size_t width, size_t max_rows) {
     std::vector<std::string> lines;
-    const std::string name = s.found.empty() ? s.path : s.found;
+    // The file's own name: the directory is the teacher's to know, the line stays short.
+    const std::string name = path_last_component(s.found.empty() ? s.path : s.found);
     if (!s.problem.empty()) {
         lines.push_back(shown(text_from_file(name) + ": " + s.problem + "; waiting for it", width));
         return lines;
