@@ -2,6 +2,7 @@
 // platform's question bank.
 #include <getopt.h>
 #include <string>
+#include <vector>
 
 #include "compiler/database_reader.h"
 #include "nv/file_access.h"
@@ -46,10 +47,15 @@ int nv_export_gift(int argc, char** argv) {
     }
     std::string gift;
     size_t bad = 0;
-    if (!database_to_gift(db, path_last_component(input), gift, &bad)) {
+    std::vector<size_t> arrows;
+    if (!database_to_gift(db, path_last_component(input), gift, &bad, &arrows)) {
         nv_error("%s: the texts of question %zu cannot be read", input.c_str(), bad + 1);
         return NV_FAILED;
     }
+    for (size_t q : arrows)
+        nv_error("%s: warning: every answer of question %zu holds \"->\", which GIFT cannot "
+                 "escape: it reads back as a matching question",
+                 input.c_str(), q + 1);
     if (!nv_write_output(output, gift)) return NV_FAILED;
     if (output != "-")
         std::printf("%s: %zu questions written to %s\n", input.c_str(), db.index.size(),

@@ -225,15 +225,17 @@ void read_block(const GText& t, size_t from, size_t to, GiftItem& item) {
         item.answers.clear();
         return;
     }
-    bool wrong_ones = false, right_ones = false, all_arrows = true;
+    // Matching: pairs "=question -> answer", two at least.
+    bool wrong_ones = false, all_arrows = true;
+    unsigned right_ones = 0;
     for (const GiftAnswer& a : item.answers) {
         if (!a.right) wrong_ones = true;
         else {
-            right_ones = true;
+            ++right_ones;
             if (!contains_arrow(a.text)) all_arrows = false;
         }
     }
-    if (!wrong_ones && right_ones && all_arrows) item.kind = GiftKind::matching;
+    if (!wrong_ones && right_ones >= 2 && all_arrows) item.kind = GiftKind::matching;
     else if (wrong_ones) item.kind = GiftKind::multiple_choice;
     else item.kind = GiftKind::short_answer;
 }

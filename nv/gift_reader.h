@@ -15,8 +15,8 @@
 //    break; a line break of the item is a line break of its text;
 //  - one answer block {...}: empty (essay), T/TRUE/F/FALSE (true or false), "#"
 //    first (numerical), answers "=" (right) and "~" (wrong), each with an optional
-//    weight "%50%" and feedback after "#"; "####" starts the general feedback; "="
-//    answers that all hold "->" make a matching question; text after the block makes
+//    weight "%50%" and feedback after "#"; "####" starts the general feedback; two or
+//    more "=" answers that all hold "->" make a matching question; text after the block makes
 //    a missing-word question.
 #pragma once
 #include <cstdint>

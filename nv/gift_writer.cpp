@@ -55,7 +55,7 @@ std::string gift_text_lines(const std::vector<std::string>& lines) {
 }
 
 bool database_to_gift(const QuizDatabase& db, const std::string& source, std::string& gift,
-                      size_t* bad_question) {
+                      size_t* bad_question, std::vector<size_t>* arrows) {
     gift.clear();
     std::string title = utf8_of(db.header.title);
     if (!title.empty()) gift += "// Quiz: " + title + "\n";
@@ -76,8 +76,14 @@ bool database_to_gift(const QuizDatabase& db, const std::string& source, std::st
         // The text begins on the title's line, or on the next one when it is indented.
         if (!body.empty()) gift += (body[0] == ' ' ? "\n" : " ") + body;
         gift += " {\n";
-        for (const std::string& a : answers)
-            if (!blank(a)) gift += "  =" + escaped(a) + "\n";
+        unsigned written = 0, with_arrow = 0;
+        for (const std::string& a : answers) {
+            if (blank(a)) continue;
+            gift += "  =" + escaped(a) + "\n";
+            ++written;
+            if (a.find("->") != std::string::npos) ++with_arrow;
+        }
+        if (arrows != nullptr && written >= 2 && with_arrow == written) arrows->push_back(q);
         if (!help.empty()) gift += "  ####" + gift_text_lines(help) + "\n";
         gift += "}\n";
     }

@@ -2,7 +2,9 @@
 // compiler must then build without an error or a warning (but for the characters
 // outside the PC character set that the import reports), with one question for
 // each question the import says it converted; and the questions of that database
-// written as GIFT must read back as short-answer questions, one each.
+// written as GIFT must read back as short-answer questions, one each (but for those
+// whose answers all hold "->", which GIFT cannot escape).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,11 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (load_database(context.results.output_path, db) != DatabaseFault::none) std::abort();
     std::string back;
     size_t bad = 0;
-    if (!database_to_gift(db, "quiz.NV", back, &bad)) std::abort();
+    std::vector<size_t> arrows;
+    if (!database_to_gift(db, "quiz.NV", back, &bad, &arrows)) std::abort();
     GiftFile again = read_gift(back);
     if (again.items.size() != db.index.size()) std::abort();
-    for (const GiftItem& item : again.items)
-        if (item.kind != GiftKind::short_answer) std::abort();
+    for (size_t q = 0; q < again.items.size(); ++q) {
+        bool arrow = std::find(arrows.begin(), arrows.end(), q) != arrows.end();
+        if (again.items[q].kind != (arrow ? GiftKind::matching : GiftKind::short_answer))
+            std::abort();
+    }
     unlink(definition.c_str());
     unlink(context.results.output_path.c_str());
     return 0;

@@ -42,6 +42,7 @@ TEST(GiftReader, KindsOfAnswerBlocks) {
         {"City? {=London ~Paris ~Rome}", GiftKind::multiple_choice, {"=London", "~Paris", "~Rome"}},
         {"Pairs {=cat -> meow =dog -> woof}", GiftKind::matching, {"=cat -> meow", "=dog -> woof"}},
         {"Arrow {=a -> b =c}", GiftKind::short_answer, {"=a -> b", "=c"}},
+        {"One pair {=a -> b}", GiftKind::short_answer, {"=a -> b"}},
         {"Write. {}", GiftKind::essay, {}},
         {"Write. {####Think first.}", GiftKind::essay, {}},
         {"Only some text.", GiftKind::description, {}},
@@ -375,8 +376,10 @@ TEST(GiftImport, QuestionsThatCannotBeAskedAreNamedWithTheirLines) {
                   "12 error: question 6 left out: no choice is right with full credit",
                   "14 warning: characters outside code page 437 become '?' in the quiz: \xE2\x80\x9C\xE2\x80\x9D (U+201C, U+201D)",
               }));
+    // The compiler says the same of the characters; nothing else.
     Compiled c = compile_text(r.definition);
-    EXPECT_TRUE(c.messages.empty()) << ::testing::PrintToString(c.messages);
+    ASSERT_EQ(c.messages.size(), 1u) << ::testing::PrintToString(c.messages);
+    EXPECT_NE(c.messages[0].find("Character outside the PC character set"), std::string::npos);
     ASSERT_EQ(c.questions, 2u);
     EXPECT_EQ(c.text[1], std::vector<std::string>{"Smart ?quotes?"});
 }
