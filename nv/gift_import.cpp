@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 
 namespace {
 
@@ -77,39 +78,39 @@ std::u32string one_line(const std::u32string& text) {
 // Continuation lines begin with indent. *wrapped is set when the line was longer.
 void wrap(const std::u32string& line, const std::u32string& indent, unsigned width,
           std::vector<std::u32string>& out, bool* wrapped) {
-    if (line.size() <= width) {
+    const size_t n = line.size();
+    if (n <= width) {
         out.push_back(line);
         return;
     }
     *wrapped = true;
-    std::u32string rest = line;
+    size_t pos = 0;
     bool first = true;
-    while (true) {
-        std::u32string prefix = first ? U"" : indent;
+    for (;;) {
+        const std::u32string prefix = first ? U"" : indent;
         if (!first) {
-            size_t lead = 0;
-            while (lead < rest.size() && rest[lead] == U' ') ++lead;
-            rest.erase(0, lead);
-            if (rest.empty()) break;
-            rest = prefix + rest;
+            while (pos < n && line[pos] == U' ') ++pos;
+            if (pos == n) break;
         }
-        if (rest.size() <= width) {
-            out.push_back(rest);
+        const size_t room = width - prefix.size();
+        if (n - pos <= room) {
+            out.push_back(prefix + line.substr(pos));
             break;
         }
-        size_t floor = first ? 0 : prefix.size();
-        while (floor < rest.size() && rest[floor] == U' ') ++floor;   // the indentation
+        size_t floor = pos;   // the first line's own indentation is not a place to break
+        if (first)
+            while (floor < n && line[floor] == U' ') ++floor;
         size_t cut = std::u32string::npos;
-        for (size_t k = width; k > floor; --k)
-            if (rest[k] == U' ') {
+        for (size_t k = pos + room; k > floor; --k)
+            if (line[k] == U' ') {
                 cut = k;
                 break;
             }
-        if (cut == std::u32string::npos) cut = width;   // one long word: split it
-        std::u32string piece = rest.substr(0, cut);
+        if (cut == std::u32string::npos) cut = pos + room;   // one long word: split it
+        std::u32string piece = prefix + line.substr(pos, cut - pos);
         while (!piece.empty() && piece.back() == U' ') piece.pop_back();
-        out.push_back(piece);
-        rest.erase(0, cut);
+        out.push_back(std::move(piece));
+        pos = cut;
         first = false;
     }
 }
@@ -138,17 +139,6 @@ bool reads_as_directive(const std::u32string& line) {
     return true;
 }
 
-bool same_nocase(const std::u32string& a, const std::u32string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char32_t x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x -= 32;
-        if (y >= 'a' && y <= 'z') y -= 32;
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::u32string from_ascii(const std::string& s) { return std::u32string(s.begin(), s.end()); }
 
 std::u32string shortened(const std::u32string& s, size_t n) {
@@ -157,6 +147,8 @@ std::u32string shortened(const std::u32string& s, size_t n) {
 }
 
 struct Question {
+    std::set<std::u32string> folded;   // the answers in capitals, to leave out repeats
+    unsigned line = 0;
     std::u32string comment;
     std::vector<std::u32string> text;
     std::vector<std::u32string> answers;
@@ -324,8 +316,10 @@ void accept(Converter& c, Question& q, const std::u32string& raw, unsigned line,
             const std::string& label, bool quiet_when_long) {
     std::u32string answer = one_line(raw);
     if (answer.empty()) return;
-    for (const std::u32string& have : q.answers)
-        if (same_nocase(have, answer)) return;
+    std::u32string key = answer;
+    for (char32_t& ch : key)
+        if (ch >= 'a' && ch <= 'z') ch -= 32;
+    if (q.folded.count(key) != 0) return;
     if (answer.size() > GIFT_TYPABLE) {
         if (!quiet_when_long)
             c.message(line, false,
@@ -340,6 +334,7 @@ void accept(Converter& c, Question& q, const std::u32string& raw, unsigned line,
                       "\" would read as a directive of the definition: left out");
         return;
     }
+    q.folded.insert(key);
     q.answers.push_back(answer);
 }
 
@@ -381,6 +376,7 @@ void convert_question(Converter& c, const GiftItem& item) {
     }
 
     Question q;
+    q.line = item.line;
     std::u32string comment = U"Question " + from_ascii(std::to_string(ordinal)) + U", line " +
                              from_ascii(std::to_string(item.line));
     if (!one_line(item.title).empty()) comment += U": " + one_line(item.title);
@@ -544,14 +540,35 @@ ImportResult gift_to_definition(const GiftFile& file, const ImportOptions& optio
         else convert_question(c, item);
     }
 
+    // A database holds at most 32767 questions.
+    if (c.questions.size() > GIFT_QUESTION_LIMIT) {
+        const size_t extra = c.questions.size() - GIFT_QUESTION_LIMIT;
+        c.message(c.questions[GIFT_QUESTION_LIMIT].line, true,
+                  (extra == 1 ? std::string("this question")
+                              : "this question and the " + std::to_string(extra - 1) + " after it") +
+                      " left out: a quiz holds at most " + std::to_string(GIFT_QUESTION_LIMIT) +
+                      " questions");
+        c.questions.resize(GIFT_QUESTION_LIMIT);
+        c.order.erase(std::remove_if(c.order.begin(), c.order.end(),
+                                     [](int e) { return e >= int(GIFT_QUESTION_LIMIT); }),
+                      c.order.end());
+        c.result.converted -= unsigned(extra);
+        c.result.left_out += unsigned(extra);
+    }
+
     // Characters the compiler will show as '?': one message per line.
     for (size_t i = 0; i < file.foreign.size();) {
         const unsigned line = file.foreign[i].line;
         std::u32string chars;
         std::string codes;
+        size_t more = 0;   // past the first ten different ones
         for (; i < file.foreign.size() && file.foreign[i].line == line; ++i) {
             char32_t ch = file.foreign[i].ch;
             if (chars.find(ch) != std::u32string::npos) continue;
+            if (chars.size() == 10) {
+                ++more;
+                continue;
+            }
             char code[16];
             std::snprintf(code, sizeof code, "U+%04X", unsigned(ch));
             if (!chars.empty()) codes += ", ";
@@ -559,6 +576,7 @@ ImportResult gift_to_definition(const GiftFile& file, const ImportOptions& optio
             chars += ch;
             if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) chars.back() = U'?';
         }
+        if (more > 0) codes += ", and " + std::to_string(more) + " more";
         c.message(line, false,
                   "characters outside code page 437 become '?' in the quiz: " + gift_utf8(chars) +
                       " (" + codes + ")");

@@ -20,6 +20,7 @@ constexpr unsigned GIFT_HELP_LINES = 14;
 constexpr unsigned GIFT_TITLE_LIMIT = 60;
 constexpr unsigned GIFT_TYPABLE = 50;
 constexpr unsigned GIFT_NUMBER_LIMIT = 50;   // numbers written out for one range
+constexpr unsigned GIFT_QUESTION_LIMIT = 32767;   // questions of a database
 
 struct ImportMessage {
     unsigned line = 0;       // 0: about the whole file

@@ -384,6 +384,20 @@ TEST(GiftImport, QuestionsThatCannotBeAskedAreNamedWithTheirLines) {
     EXPECT_EQ(c.text[1], std::vector<std::string>{"Smart ?quotes?"});
 }
 
+TEST(GiftImport, NoMoreQuestionsThanADatabaseHolds) {
+    std::string gift;
+    for (int i = 0; i < 32768; ++i) gift += "Q" + std::to_string(i) + "? {=a}\n\n";
+    ImportResult r = import_text(gift);
+    EXPECT_EQ(r.converted, 32767u);
+    EXPECT_EQ(r.left_out, 1u);
+    EXPECT_EQ(message_lines(r), std::vector<std::string>{
+                                    "65535 error: this question left out: a quiz holds at most "
+                                    "32767 questions"});
+    Compiled c = compile_text(r.definition);
+    EXPECT_TRUE(c.messages.empty()) << ::testing::PrintToString(c.messages);
+    EXPECT_EQ(c.questions, 32767u);
+}
+
 TEST(GiftWriter, TextLinesNeverMakeAnEmptyLineOrAComment) {
     using L = std::vector<std::string>;
     EXPECT_EQ(gift_text_lines(L{"a", "b"}), "a\nb");
