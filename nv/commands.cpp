@@ -40,6 +40,36 @@ const NvCommand NV_COMMANDS[] = {
      "input alike, to FILE.PRN beside the score file.\n"
      "  -o OUT  write it to OUT instead (whole, or not at all); - is the standard output\n",
      nv_export},
+    {"import", "import [-o OUT.DEF] FILE.gift",
+     "turn GIFT questions into a definition",
+     "Converts questions in GIFT form (short answer, numerical, true/false, multiple\n"
+     "choice, missing word) into a definition that norv compiles. Matching and essay\n"
+     "questions cannot be asked and are left out. Every message is FILE:LINE:\n"
+     "warning: TEXT or FILE:LINE: error: TEXT (an error: a question was left out).\n"
+     "  -o OUT.DEF  write the definition there (\"-\" for standard output); without\n"
+     "              -o it goes beside FILE with the extension .DEF, unless a file of\n"
+     "              that name exists\n"
+     "Exit status 0 when every question was converted, 1 when some were left out.\n",
+     nv_import},
+    {"export-gift", "export-gift [-o OUT.gift] FILE.NV",
+     "write a database's questions in GIFT form",
+     "Writes each question of the database as a short-answer GIFT question with its\n"
+     "accepted answers, and its help text as general feedback; the quiz title is the\n"
+     "comment \"// Quiz: TITLE\", which nv import reads back as the title.\n"
+     "  -o OUT.gift  write there (\"-\" for standard output); without -o it goes\n"
+     "               beside FILE with the extension .gift, unless a file of that\n"
+     "               name exists\n"
+     "Exit status 1 when the file is not a usable compiled database.\n",
+     nv_export_gift},
+    {"watch", "watch [--interval S] FILE.SCR", "watch a score file fill during a lab",
+     "Shows the records of a plain, scrambled or shared score file as a table, one\n"
+     "row per record, newest first, under a line counting records, completions and\n"
+     "the average score. It redraws when the file grows, at the latest every S\n"
+     "seconds (default 2), shows a record only once it is whole, never locks and\n"
+     "never writes the file. q or Ctrl-C ends it. Without a terminal it prints the\n"
+     "table once.\n"
+     "  --interval S  look at the file at least every S seconds (0.1 to 3600)\n",
+     nv_watch},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

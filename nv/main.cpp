@@ -12,7 +12,7 @@ void print_help(FILE* out) {
                "The command-line companion of norv, the quiz system.\n\n"
                "Commands:\n", out);
     for (const NvCommand* c = NV_COMMANDS; c->name != nullptr; ++c)
-        std::fprintf(out, "  %-9s %s\n", c->name, c->summary);
+        std::fprintf(out, "  %-12s %s\n", c->name, c->summary);
     std::fputs("\n'nv COMMAND --help' describes a command. Exit status: 0 success, 1 a failure\n"
                "of the work, 2 bad usage.\n", out);
 }

@@ -42,6 +42,9 @@ int nv_info(int argc, char** argv);
 int nv_list(int argc, char** argv);
 int nv_decode(int argc, char** argv);
 int nv_export(int argc, char** argv);
+int nv_import(int argc, char** argv);
+int nv_export_gift(int argc, char** argv);
+int nv_watch(int argc, char** argv);
 
 // Messages of the shared modules (their message boxes) as "nv: LINE: LINE" on standard
 // error.

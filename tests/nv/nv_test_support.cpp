@@ -16,7 +16,10 @@ NvSandbox::NvSandbox() {
     root = pattern;
     work = root + "/work";
     fs::create_directories(work);
-    fs::create_directories(root + "/home/.config");
+    fs::create_directories(root + "/home/.config/norv");
+    // A configuration of the default colours of its own, so that norv neither asks for
+    // one nor saves the package's NORV.CFG beside the program.
+    write_text(root + "/home/.config/norv/NORV.CFG", std::string("\x07\x70\x0f\x8f\x07", 5));
 }
 
 NvSandbox::~NvSandbox() {

@@ -1,0 +1,641 @@
+#include "nv/gift_import.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+
+namespace {
+
+constexpr char IGNORE_CHARACTER = '\\';
+const char DIRECTIVE_LETTERS[] = "ACDEFGHIKLMNOPQRSTVWX";
+
+bool is_blank(char32_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::u32string trimmed(const std::u32string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && is_blank(s[a])) ++a;
+    while (b > a && is_blank(s[b - 1])) --b;
+    return s.substr(a, b - a);
+}
+
+// One line of text as the compiler reads it: tabs expanded to columns of 8, other
+// control characters (which a definition file cannot hold) as blanks, blanks at the
+// end removed.
+std::u32string clean_line(std::u32string_view line) {
+    std::u32string out;
+    for (char32_t c : line) {
+        if (c == '\t') {
+            do out += U' ';
+            while (out.size() % 8 != 0);
+        } else if (c < 0x20 || c == 0x7F) {
+            out += U' ';
+        } else {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == U' ') out.pop_back();
+    return out;
+}
+
+// The lines of a text; empty lines at its end are dropped, and at its start too
+// unless keep_leading (a question's text may begin with an empty line written as \n).
+std::vector<std::u32string> split_lines(const std::u32string& text, bool keep_leading = false) {
+    std::vector<std::u32string> lines;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find(U'\n', start);
+        if (end == std::u32string::npos) end = text.size();
+        lines.push_back(clean_line(std::u32string_view(text).substr(start, end - start)));
+        if (end == text.size()) break;
+        start = end + 1;
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    size_t first = 0;
+    while (!keep_leading && first < lines.size() && lines[first].empty()) ++first;
+    lines.erase(lines.begin(), lines.begin() + long(first));
+    return lines;
+}
+
+// All white space as single blanks, none at the ends: an answer or a choice.
+std::u32string one_line(const std::u32string& text) {
+    std::u32string out;
+    bool blank = false;
+    for (char32_t c : text) {
+        if (is_blank(c) || c < 0x20 || c == 0x7F) {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty()) out += U' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+// Wraps a line at blanks to width characters; a word longer than a line is split.
+// Continuation lines begin with indent. *wrapped is set when the line was longer.
+void wrap(const std::u32string& line, const std::u32string& indent, unsigned width,
+          std::vector<std::u32string>& out, bool* wrapped) {
+    const size_t n = line.size();
+    if (n <= width) {
+        out.push_back(line);
+        return;
+    }
+    *wrapped = true;
+    size_t pos = 0;
+    bool first = true;
+    for (;;) {
+        const std::u32string prefix = first ? U"" : indent;
+        if (!first) {
+            while (pos < n && line[pos] == U' ') ++pos;
+            if (pos == n) break;
+        }
+        const size_t room = width - prefix.size();
+        if (n - pos <= room) {
+            out.push_back(prefix + line.substr(pos));
+            break;
+        }
+        size_t floor = pos;   // the first line's own indentation is not a place to break
+        if (first)
+            while (floor < n && line[floor] == U' ') ++floor;
+        size_t cut = std::u32string::npos;
+        for (size_t k = pos + room; k > floor; --k)
+            if (line[k] == U' ') {
+                cut = k;
+                break;
+            }
+        if (cut == std::u32string::npos) cut = pos + room;   // one long word: split it
+        std::u32string piece = prefix + line.substr(pos, cut - pos);
+        while (!piece.empty() && piece.back() == U' ') piece.pop_back();
+        out.push_back(std::move(piece));
+        pos = cut;
+        first = false;
+    }
+}
+
+std::u32string indentation_of(const std::u32string& line) {
+    size_t n = 0;
+    while (n < line.size() && line[n] == U' ') ++n;
+    if (n > GIFT_TEXT_WIDTH / 2) n = 0;
+    return std::u32string(n, U' ');
+}
+
+// What the compiler would read as a directive: a letter of the directive set and '='
+// after blanks, and nothing but blanks after it.
+bool reads_as_directive(const std::u32string& line) {
+    size_t i = 0;
+    while (i < line.size() && is_blank(line[i])) ++i;
+    if (i + 1 >= line.size() || line[i + 1] != U'=') return false;
+    char32_t c = line[i];
+    if (c >= 'a' && c <= 'z') c -= 32;
+    bool letter = false;
+    for (const char* d = DIRECTIVE_LETTERS; *d != '\0'; ++d)
+        if (c == char32_t(*d)) letter = true;
+    if (!letter) return false;
+    for (size_t k = i + 2; k < line.size(); ++k)
+        if (!is_blank(line[k])) return false;
+    return true;
+}
+
+std::u32string from_ascii(const std::string& s) { return std::u32string(s.begin(), s.end()); }
+
+std::u32string shortened(const std::u32string& s, size_t n) {
+    if (s.size() <= n) return s;
+    return s.substr(0, n - 3) + U"...";
+}
+
+struct Question {
+    std::set<std::u32string> folded;   // the answers in capitals, to leave out repeats
+    unsigned line = 0;
+    std::u32string comment;
+    std::vector<std::u32string> text;
+    std::vector<std::u32string> answers;
+    std::vector<std::u32string> help;
+};
+
+struct Converter {
+    ImportResult result;
+    std::vector<std::u32string> body;   // comment and question records, in order
+    std::vector<Question> questions;
+    std::vector<int> order;             // >= 0: questions[n]; < 0: -1 - index of a comment
+    std::vector<std::u32string> comments;
+    unsigned ordinal = 0;
+
+    void message(unsigned line, bool error, const std::string& text) {
+        result.messages.push_back({line, error, text});
+    }
+};
+
+std::string label_of(const GiftItem& item, unsigned ordinal) {
+    std::string label = "question " + std::to_string(ordinal);
+    std::u32string title = one_line(item.title);
+    if (!title.empty()) label += " \"" + gift_utf8(shortened(title, 40)) + "\"";
+    return label;
+}
+
+// ---------------------------------------------------------------- numbers
+
+struct Number {
+    bool negative = false;
+    std::string whole;      // digits before the point (may be empty)
+    std::string fraction;   // digits after it
+};
+
+bool parse_number(const std::u32string& text, Number& n) {
+    std::u32string t = trimmed(text);
+    size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) n.negative = t[i++] == '-';
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') n.whole += char(t[i++]);
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') n.fraction += char(t[i++]);
+    }
+    if (i != t.size() || (n.whole.empty() && n.fraction.empty())) return false;
+    size_t zeros = 0;
+    while (zeros + 1 < n.whole.size() && n.whole[zeros] == '0') ++zeros;
+    n.whole.erase(0, zeros);
+    return true;
+}
+
+// The number times 10^decimals; false when it would not fit.
+bool scaled(const Number& n, unsigned decimals, int64_t& out) {
+    if (n.whole.size() + decimals > 17 || n.fraction.size() > decimals) return false;
+    int64_t v = 0;
+    for (char c : n.whole) v = v * 10 + (c - '0');
+    for (unsigned k = 0; k < decimals; ++k)
+        v = v * 10 + (k < n.fraction.size() ? n.fraction[k] - '0' : 0);
+    out = n.negative ? -v : v;
+    return true;
+}
+
+int64_t power10(unsigned n) {
+    int64_t p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
+}
+
+int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && (a < 0)); }
+int64_t ceil_div(int64_t a, int64_t b) { return a / b + ((a % b != 0) && (a > 0)); }
+
+std::string format_fixed(int64_t k, unsigned decimals) {
+    bool negative = k < 0;
+    uint64_t a = negative ? uint64_t(-k) : uint64_t(k);
+    std::string digits = std::to_string(a);
+    if (decimals > 0) {
+        if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
+        digits.insert(digits.size() - decimals, ".");
+    }
+    return (negative && a != 0 ? "-" : "") + digits;
+}
+
+// The number as written, without a plus sign or leading zeros: "+007.50" is "7.50",
+// ".5" is "0.5".
+std::string format_number(const Number& n) {
+    std::string text = n.whole.empty() ? "0" : n.whole;
+    if (!n.fraction.empty()) text += "." + n.fraction;
+    bool zero = text.find_first_not_of("0.") == std::string::npos;
+    return (n.negative && !zero ? "-" : "") + text;
+}
+
+}  // namespace
+
+bool gift_numbers(const std::u32string& spec_text, std::vector<std::string>& values,
+                  bool* too_many) {
+    *too_many = false;
+    values.clear();
+    std::u32string spec = trimmed(spec_text);
+    Number a, b;
+    bool range = false, tolerance = false;
+    size_t dots = spec.find(U"..");
+    size_t colon = spec.find(U':');
+    if (dots != std::u32string::npos) {
+        if (!parse_number(spec.substr(0, dots), a) || !parse_number(spec.substr(dots + 2), b))
+            return false;
+        range = true;
+    } else if (colon != std::u32string::npos) {
+        if (!parse_number(spec.substr(0, colon), a) || !parse_number(spec.substr(colon + 1), b))
+            return false;
+        tolerance = true;
+    } else {
+        if (!parse_number(spec, a)) return false;
+        values.push_back(format_number(a));
+        return true;
+    }
+    const unsigned decimals = unsigned(std::max(a.fraction.size(), b.fraction.size()));
+    int64_t va = 0, vb = 0;
+    bool fits = scaled(a, decimals, va) && scaled(b, decimals, vb);
+    int64_t lo = 0, hi = 0;
+    if (fits && range) {
+        lo = std::min(va, vb);
+        hi = std::max(va, vb);
+    } else if (fits) {
+        int64_t t = vb < 0 ? -vb : vb;
+        lo = va - t;
+        hi = va + t;
+    }
+    auto written = [&]() {
+        values.clear();
+        if (range) {
+            values.push_back(format_number(a));
+            if (format_number(b) != values[0]) values.push_back(format_number(b));
+        } else {
+            values.push_back(format_number(a));
+        }
+    };
+    uint64_t count = 0;
+    if (fits) {
+        for (unsigned p = 0; p <= decimals; ++p) {
+            const int64_t s = power10(decimals - p);
+            const int64_t kmin = ceil_div(lo, s), kmax = floor_div(hi, s);
+            if (kmax >= kmin) count += uint64_t(kmax - kmin) + 1;
+            if (count > GIFT_NUMBER_LIMIT) break;
+        }
+    }
+    if (!fits || count > GIFT_NUMBER_LIMIT) {
+        *too_many = true;
+        written();
+        return true;
+    }
+    if (tolerance) values.push_back(format_number(a));
+    for (unsigned p = decimals + 1; p-- > 0;) {
+        const int64_t s = power10(decimals - p);
+        for (int64_t k = ceil_div(lo, s); k <= floor_div(hi, s); ++k) {
+            std::string v = format_fixed(k, p);
+            if (std::find(values.begin(), values.end(), v) == values.end()) values.push_back(v);
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Adds an accepted answer unless it cannot be typed or stored; says why not.
+void accept(Converter& c, Question& q, const std::u32string& raw, unsigned line,
+            const std::string& label, bool quiet_when_long) {
+    std::u32string answer = one_line(raw);
+    if (answer.empty()) return;
+    std::u32string key = answer;
+    for (char32_t& ch : key)
+        if (ch >= 'a' && ch <= 'z') ch -= 32;
+    if (q.folded.count(key) != 0) return;
+    if (answer.size() > GIFT_TYPABLE) {
+        if (!quiet_when_long)
+            c.message(line, false,
+                      label + ": accepted answer \"" + gift_utf8(shortened(answer, 40)) +
+                          "\" is longer than the " + std::to_string(GIFT_TYPABLE) +
+                          " characters a student can type: left out");
+        return;
+    }
+    if (reads_as_directive(answer)) {
+        c.message(line, false,
+                  label + ": accepted answer \"" + gift_utf8(answer) +
+                      "\" would read as a directive of the definition: left out");
+        return;
+    }
+    q.folded.insert(key);
+    q.answers.push_back(answer);
+}
+
+bool full_credit(const GiftAnswer& a) { return !a.has_weight || a.weight == 100; }
+
+void add_feedback(std::vector<std::u32string>& help, const std::u32string& prefix,
+                  const std::u32string& feedback) {
+    if (trimmed(feedback).empty()) return;
+    std::vector<std::u32string> lines = split_lines(feedback);
+    if (lines.empty()) return;
+    lines[0] = prefix + lines[0];
+    for (std::u32string& l : lines) help.push_back(std::move(l));
+}
+
+void left_out(Converter& c, const GiftItem& item, const std::string& label,
+              const std::string& why) {
+    c.message(item.line, true, label + " left out: " + why);
+    ++c.result.left_out;
+}
+
+void convert_question(Converter& c, const GiftItem& item) {
+    const unsigned ordinal = ++c.ordinal;
+    const std::string label = label_of(item, ordinal);
+    switch (item.kind) {
+    case GiftKind::matching:
+        left_out(c, item, label, "a matching question cannot be asked by norv");
+        return;
+    case GiftKind::essay:
+        left_out(c, item, label, "an essay question cannot be asked by norv (no answer to check)");
+        return;
+    case GiftKind::description:
+        left_out(c, item, label, "text without an answer block is not a question");
+        return;
+    case GiftKind::broken:
+        left_out(c, item, label, item.problem);
+        return;
+    default:
+        break;
+    }
+
+    Question q;
+    q.line = item.line;
+    std::u32string comment = U"Question " + from_ascii(std::to_string(ordinal)) + U", line " +
+                             from_ascii(std::to_string(item.line));
+    if (!one_line(item.title).empty()) comment += U": " + one_line(item.title);
+    q.comment = comment;
+
+    std::u32string text = item.text;
+    if (item.missing_word) text += U"_____" + item.text_after;
+    std::vector<std::u32string> source = split_lines(text, true);
+    if (source.empty()) source = split_lines(item.title);
+    if (source.empty()) {
+        left_out(c, item, label, "the question has no text");
+        return;
+    }
+    bool wrapped = false;
+    for (const std::u32string& line : source)
+        wrap(line, indentation_of(line), GIFT_TEXT_WIDTH, q.text, &wrapped);
+
+    std::vector<std::u32string> feedback_lines;
+    add_feedback(feedback_lines, U"", item.general_feedback);
+
+    switch (item.kind) {
+    case GiftKind::short_answer:
+        for (const GiftAnswer& a : item.answers) {
+            if (full_credit(a)) {
+                accept(c, q, a.text, a.line, label, false);
+            } else {
+                c.message(a.line, false,
+                          label + ": answer \"" + gift_utf8(shortened(one_line(a.text), 40)) +
+                              "\" with " + gift_utf8(a.weight_text) +
+                              "% credit left out: only answers of full credit are accepted");
+            }
+            add_feedback(feedback_lines, one_line(a.text) + U": ", a.feedback);
+        }
+        break;
+    case GiftKind::numerical:
+        for (const GiftAnswer& a : item.answers) {
+            std::u32string spec = one_line(a.text);
+            if (!a.right || !full_credit(a)) {
+                c.message(a.line, false,
+                          label + ": numerical answer \"" + gift_utf8(shortened(spec, 40)) +
+                              "\"" +
+                              (a.right ? " with " + gift_utf8(a.weight_text) + "% credit" : "") +
+                              " left out: only answers of full credit are accepted");
+                add_feedback(feedback_lines, spec + U": ", a.feedback);
+                continue;
+            }
+            std::vector<std::string> values;
+            bool too_many = false;
+            if (!gift_numbers(spec, values, &too_many)) {
+                c.message(a.line, false,
+                          label + ": numerical answer \"" + gift_utf8(shortened(spec, 40)) +
+                              "\" is not a number, NUMBER:TOLERANCE or MIN..MAX: left out");
+                continue;
+            }
+            if (too_many)
+                c.message(a.line, false,
+                          label + ": the range " + gift_utf8(spec) + " holds more than " +
+                              std::to_string(GIFT_NUMBER_LIMIT) +
+                              " numbers as written: only " +
+                              (values.size() > 1 ? "its two ends are" : "the value written is") +
+                              " accepted");
+            for (const std::string& v : values) accept(c, q, from_ascii(v), a.line, label, false);
+            add_feedback(feedback_lines, spec + U": ", a.feedback);
+        }
+        break;
+    case GiftKind::true_false:
+    {
+        static const char* const TRUE_ANSWERS[] = {"true", "t", "yes"};
+        static const char* const FALSE_ANSWERS[] = {"false", "f", "no"};
+        for (const char* a : item.truth ? TRUE_ANSWERS : FALSE_ANSWERS)
+            accept(c, q, from_ascii(a), item.line, label, false);
+    }
+        add_feedback(feedback_lines, U"", item.wrong_feedback);
+        add_feedback(feedback_lines, U"", item.right_feedback);
+        break;
+    case GiftKind::multiple_choice: {
+        if (item.answers.size() > 26) {
+            left_out(c, item, label, "more than 26 choices");
+            return;
+        }
+        q.text.push_back(U"");
+        bool any_right = false;
+        for (size_t k = 0; k < item.answers.size(); ++k) {
+            const GiftAnswer& a = item.answers[k];
+            std::u32string letter(1, char32_t('a' + k));
+            std::u32string choice = one_line(a.text);
+            wrap(letter + U") " + choice, U"   ", GIFT_TEXT_WIDTH, q.text, &wrapped);
+            bool right = a.right ? full_credit(a) : (a.has_weight && a.weight == 100);
+            if (right) {
+                any_right = true;
+                // The first accepted answer is the one shown as correct: the choice's
+                // text when it can be typed, else its letter.
+                bool text_first = !choice.empty() && choice.size() <= GIFT_TYPABLE &&
+                                  !reads_as_directive(choice);
+                if (text_first) accept(c, q, choice, a.line, label, true);
+                accept(c, q, letter, a.line, label, false);
+                if (!text_first) accept(c, q, choice, a.line, label, true);
+            } else if (a.has_weight && a.weight > 0) {
+                c.message(a.line, false,
+                          label + ": choice " + gift_utf8(letter) + ") with " +
+                              gift_utf8(a.weight_text) +
+                              "% credit is not accepted: only choices of full credit are");
+            }
+            add_feedback(feedback_lines, letter + U") ", a.feedback);
+        }
+        if (!any_right) {
+            left_out(c, item, label, "no choice is right with full credit");
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (q.answers.empty()) {
+        left_out(c, item, label, "no accepted answer remains");
+        return;
+    }
+    if (q.text.size() > GIFT_QUESTION_LINES) {
+        c.message(item.line, false,
+                  label + ": text cut to the " + std::to_string(GIFT_QUESTION_LINES) +
+                      " lines a question shows (" + std::to_string(q.text.size()) + " lines)");
+        q.text.resize(GIFT_QUESTION_LINES);
+    }
+    for (const std::u32string& line : feedback_lines)
+        wrap(line, indentation_of(line), GIFT_TEXT_WIDTH, q.help, &wrapped);
+    if (q.help.size() > GIFT_HELP_LINES) {
+        c.message(item.line, false,
+                  label + ": feedback cut to the " + std::to_string(GIFT_HELP_LINES) +
+                      " lines of a help text (" + std::to_string(q.help.size()) + " lines)");
+        q.help.resize(GIFT_HELP_LINES);
+    }
+    if (wrapped)
+        c.message(item.line, false,
+                  label + ": lines longer than " + std::to_string(GIFT_TEXT_WIDTH) +
+                      " characters wrapped");
+    c.order.push_back(int(c.questions.size()));
+    c.questions.push_back(std::move(q));
+    ++c.result.converted;
+}
+
+void add_comment(Converter& c, const std::u32string& text) {
+    c.order.push_back(-1 - int(c.comments.size()));
+    c.comments.push_back(text);
+}
+
+// A comment line of the definition: never longer than a line the compiler reads whole
+// (a longer one would go on as a second line that might read as a directive).
+void write_comment(std::string& out, const std::u32string& text) {
+    std::u32string line = one_line(text);
+    if (line.size() > GIFT_LINE_LIMIT) line.resize(GIFT_LINE_LIMIT);
+    out += gift_utf8(line) + "\n";
+}
+
+}  // namespace
+
+ImportResult gift_to_definition(const GiftFile& file, const ImportOptions& options) {
+    Converter c;
+    for (const GiftItem& item : file.items) {
+        if (item.kind == GiftKind::category) add_comment(c, U"Category: " + item.title);
+        else convert_question(c, item);
+    }
+
+    // A database holds at most 32767 questions.
+    if (c.questions.size() > GIFT_QUESTION_LIMIT) {
+        const size_t extra = c.questions.size() - GIFT_QUESTION_LIMIT;
+        c.message(c.questions[GIFT_QUESTION_LIMIT].line, true,
+                  (extra == 1 ? std::string("this question")
+                              : "this question and the " + std::to_string(extra - 1) + " after it") +
+                      " left out: a quiz holds at most " + std::to_string(GIFT_QUESTION_LIMIT) +
+                      " questions");
+        c.questions.resize(GIFT_QUESTION_LIMIT);
+        c.order.erase(std::remove_if(c.order.begin(), c.order.end(),
+                                     [](int e) { return e >= int(GIFT_QUESTION_LIMIT); }),
+                      c.order.end());
+        c.result.converted -= unsigned(extra);
+        c.result.left_out += unsigned(extra);
+    }
+
+    // Characters the compiler will show as '?': one message per line.
+    for (size_t i = 0; i < file.foreign.size();) {
+        const unsigned line = file.foreign[i].line;
+        std::u32string chars;
+        std::string codes;
+        size_t more = 0;   // past the first ten different ones
+        for (; i < file.foreign.size() && file.foreign[i].line == line; ++i) {
+            char32_t ch = file.foreign[i].ch;
+            if (chars.find(ch) != std::u32string::npos) continue;
+            if (chars.size() == 10) {
+                ++more;
+                continue;
+            }
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", unsigned(ch));
+            if (!chars.empty()) codes += ", ";
+            codes += code;
+            chars += ch;
+            if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) chars.back() = U'?';
+        }
+        if (more > 0) codes += ", and " + std::to_string(more) + " more";
+        c.message(line, false,
+                  "characters outside code page 437 become '?' in the quiz: " + gift_utf8(chars) +
+                      " (" + codes + ")");
+    }
+
+    // Whether the ignore character is needed: for lines the compiler would read as
+    // directives, and for empty lines inside a help text (a blank line would end it).
+    bool protect = false;
+    for (const Question& q : c.questions) {
+        for (const std::u32string& l : q.text)
+            if (reads_as_directive(l)) protect = true;
+        for (const std::u32string& l : q.help)
+            if (l.empty() || reads_as_directive(l)) protect = true;
+    }
+    auto text_line = [&](const std::u32string& l, bool help) {
+        bool needs = protect && (reads_as_directive(l) || (!l.empty() && l[0] == U'\\') ||
+                                 (help && l.empty()));
+        return (needs ? std::string(1, IGNORE_CHARACTER) : std::string()) + gift_utf8(l) + "\n";
+    };
+
+    std::string& out = c.result.definition;
+    write_comment(out, U"Converted from " + std::u32string(options.source_name.begin(),
+                                                           options.source_name.end()) +
+                           U" by nv import.");
+    out += "\n";
+    std::u32string title = one_line(file.quiz_title);
+    if (title.empty()) title = one_line(std::u32string(options.title.begin(), options.title.end()));
+    if (title.size() > GIFT_TITLE_LIMIT) {
+        c.message(0, false,
+                  "quiz title cut to " + std::to_string(GIFT_TITLE_LIMIT) + " characters");
+        title.resize(GIFT_TITLE_LIMIT);
+        while (!title.empty() && title.back() == U' ') title.pop_back();
+    }
+    if (!title.empty()) out += "N=\n" + gift_utf8(title) + "\n";
+    if (!options.score_file.empty() && options.score_file.size() <= GIFT_LINE_LIMIT &&
+        std::none_of(options.score_file.begin(), options.score_file.end(),
+                     [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
+        out += "F=\n" + options.score_file + "\n";
+    if (protect) out += "I=\n" + std::string(1, IGNORE_CHARACTER) + "\n";
+
+    for (int entry : c.order) {
+        out += "\n";
+        if (entry < 0) {
+            write_comment(out, c.comments[size_t(-1 - entry)]);
+            continue;
+        }
+        const Question& q = c.questions[size_t(entry)];
+        write_comment(out, q.comment);
+        out += "Q=\n";
+        for (const std::u32string& l : q.text) out += text_line(l, false);
+        out += "A=\n";
+        for (const std::u32string& a : q.answers) out += gift_utf8(a) + "\n";
+        if (!q.help.empty()) {
+            out += "H=\n";
+            for (const std::u32string& l : q.help) out += text_line(l, true);
+        }
+    }
+
+    std::stable_sort(c.result.messages.begin(), c.result.messages.end(),
+                     [](const ImportMessage& a, const ImportMessage& b) { return a.line < b.line; });
+    return c.result;
+}

@@ -1,0 +1,91 @@
+#include "nv/gift_writer.h"
+
+#include "winlib/platform/cp437.h"
+
+namespace {
+
+// A text of the database as UTF-8: control bytes as the glyphs the screen shows, so
+// that reading the GIFT back gives the same bytes.
+std::string utf8_of(const std::string& cp437) {
+    std::string out;
+    for (unsigned char b : cp437) append_utf8(out, b < 0x20 || b == 0x7F ? cp437_glyph(b)
+                                                                        : cp437_text_char(b));
+    return out;
+}
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '~' || c == '=' || c == '#' || c == '{' || c == '}' || c == ':' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+bool blank(const std::string& line) { return line.find_first_not_of(" ") == std::string::npos; }
+
+bool starts_comment(const std::string& line) {
+    size_t i = line.find_first_not_of(" ");
+    return i != std::string::npos && line.compare(i, 2, "//") == 0;
+}
+
+}  // namespace
+
+std::string gift_text_lines(const std::vector<std::string>& lines) {
+    std::string out;
+    bool physical_empty = true;   // nothing on the current physical line yet
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (i > 0) {
+            if (blank(line) || physical_empty || starts_comment(line)) {
+                out += "\\n";
+                physical_empty = false;
+            } else {
+                out += "\n";
+                physical_empty = true;
+            }
+        }
+        if (!blank(line)) {
+            out += escaped(line);
+            physical_empty = false;
+        }
+    }
+    return out;
+}
+
+bool database_to_gift(const QuizDatabase& db, const std::string& source, std::string& gift,
+                      size_t* bad_question, std::vector<size_t>* arrows) {
+    gift.clear();
+    std::string title = utf8_of(db.header.title);
+    if (!title.empty()) gift += "// Quiz: " + title + "\n";
+    gift += "// Exported from " + source + " by nv export-gift\n";
+    for (size_t q = 0; q < db.index.size(); ++q) {
+        std::vector<std::string> text, answers, help;
+        if (!read_question_text(db, q, text) || !read_question_answers(db, q, answers) ||
+            !read_question_help(db, q, help)) {
+            *bad_question = q;
+            return false;
+        }
+        for (std::vector<std::string>* lines : {&text, &answers, &help})
+            for (std::string& line : *lines) line = utf8_of(line);
+        while (!text.empty() && blank(text.back())) text.pop_back();
+        while (!help.empty() && blank(help.back())) help.pop_back();
+        gift += "\n::Question " + std::to_string(q + 1) + "::";
+        std::string body = gift_text_lines(text);
+        // The text begins on the title's line, or on the next one when it is indented.
+        if (!body.empty()) gift += (body[0] == ' ' ? "\n" : " ") + body;
+        gift += " {\n";
+        unsigned written = 0, with_arrow = 0;
+        for (const std::string& a : answers) {
+            if (blank(a)) continue;
+            gift += "  =" + escaped(a) + "\n";
+            ++written;
+            if (a.find("->") != std::string::npos) ++with_arrow;
+        }
+        if (arrows != nullptr && written >= 2 && with_arrow == written) arrows->push_back(q);
+        if (!help.empty()) gift += "  ####" + gift_text_lines(help) + "\n";
+        gift += "}\n";
+    }
+    return true;
+}

@@ -1,0 +1,22 @@
+// Questions of a compiled database in GIFT form: each a short-answer question with its
+// accepted answers and its help text as general feedback. read_gift reads the result
+// back to the same lines, answers and help.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "compiler/database_reader.h"
+
+// The GIFT text of a database (texts in code page 437; the result is UTF-8). The quiz
+// title becomes the comment "// Quiz: TITLE"; source names the database in a second
+// comment. False when a question's texts cannot be read (*bad_question is then its
+// 0-based number). GIFT has no escape for "->": the 0-based numbers of questions of two
+// or more answers that all hold it (which GIFT readers take for matching questions)
+// are added to *arrows when given.
+bool database_to_gift(const QuizDatabase& db, const std::string& source, std::string& gift,
+                      size_t* bad_question, std::vector<size_t>* arrows = nullptr);
+
+// Lines of text as GIFT text: the characters ~ = # { } : \ escaped, lines joined by line
+// breaks, and by the escape \n where a line break would make an empty line (which ends
+// a question) or a line that starts with "//" (a comment).
+std::string gift_text_lines(const std::vector<std::string>& utf8_lines);

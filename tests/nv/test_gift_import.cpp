@@ -1,0 +1,415 @@
+// GIFT questions read and turned into a definition: the reader's kinds, escapes and
+// line numbers; the numbers a numerical range is written out as; and definitions that
+// the compiler builds without a message, holding the questions, answers and help the
+// GIFT file asked for.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "compiler/compile.h"
+#include "compiler/database_reader.h"
+#include "nv/gift_import.h"
+#include "nv/gift_reader.h"
+#include "nv/gift_writer.h"
+
+namespace {
+
+std::string u8(const std::u32string& s) { return gift_utf8(s); }
+
+GiftItem only_item(const std::string& gift) {
+    GiftFile f = read_gift(gift);
+    EXPECT_EQ(f.items.size(), 1u) << gift;
+    return f.items.empty() ? GiftItem{} : f.items[0];
+}
+
+TEST(GiftReader, KindsOfAnswerBlocks) {
+    struct Case {
+        const char* gift;
+        GiftKind kind;
+        std::vector<std::string> answers;   // text of each answer, '=' or '~' first
+    };
+    const Case cases[] = {
+        {"Capital? {=Paris =paris city}", GiftKind::short_answer, {"=Paris", "=paris city"}},
+        {"Capital? {=%100%Paris =%50%Lyon}", GiftKind::short_answer, {"=Paris", "=Lyon"}},
+        {"Year? {#1822:1}", GiftKind::numerical, {"=1822:1"}},
+        {"Year? {#=1822:0 =%50%1822:2}", GiftKind::numerical, {"=1822:0", "=1822:2"}},
+        {"Sun a star? {T}", GiftKind::true_false, {}},
+        {"Sun a planet? {FALSE}", GiftKind::true_false, {}},
+        {"City? {=London ~Paris ~Rome}", GiftKind::multiple_choice, {"=London", "~Paris", "~Rome"}},
+        {"Pairs {=cat -> meow =dog -> woof}", GiftKind::matching, {"=cat -> meow", "=dog -> woof"}},
+        {"Arrow {=a -> b =c}", GiftKind::short_answer, {"=a -> b", "=c"}},
+        {"One pair {=a -> b}", GiftKind::short_answer, {"=a -> b"}},
+        {"Write. {}", GiftKind::essay, {}},
+        {"Write. {####Think first.}", GiftKind::essay, {}},
+        {"Only some text.", GiftKind::description, {}},
+        {"Open {=a", GiftKind::broken, {}},
+        {"Two {=a} and {=b}", GiftKind::broken, {}},
+        {"Nested {=a {=b}}", GiftKind::broken, {}},
+        {"::Title Question {=a}", GiftKind::broken, {}},
+        {"No marker {Paris}", GiftKind::broken, {}},
+        {"Text first {Paris =Rome}", GiftKind::broken, {}},
+    };
+    for (const Case& c : cases) {
+        GiftItem item = only_item(c.gift);
+        EXPECT_EQ(int(item.kind), int(c.kind)) << c.gift;
+        std::vector<std::string> answers;
+        for (const GiftAnswer& a : item.answers) answers.push_back((a.right ? "=" : "~") + u8(a.text));
+        EXPECT_EQ(answers, c.answers) << c.gift;
+        if (c.kind == GiftKind::broken) {
+            EXPECT_FALSE(item.problem.empty()) << c.gift;
+        }
+    }
+    EXPECT_TRUE(only_item("Sun a star? {TRUE}").truth);
+    EXPECT_FALSE(only_item("Sun? {f}").truth);
+}
+
+TEST(GiftReader, TitlesFeedbackWeightsAndMissingWords) {
+    GiftItem q = only_item("::Cap\\:ital::[html]What is the capital of France? "
+                           "{=Paris#Yes! =%50%Lyon#Close. ####On the Seine.}");
+    EXPECT_EQ(u8(q.title), "Cap:ital");
+    EXPECT_EQ(u8(q.text), "What is the capital of France? ");
+    EXPECT_EQ(u8(q.general_feedback), "On the Seine.");
+    ASSERT_EQ(q.answers.size(), 2u);
+    EXPECT_EQ(u8(q.answers[0].feedback), "Yes!");
+    EXPECT_FALSE(q.answers[0].has_weight);
+    EXPECT_TRUE(q.answers[1].has_weight);
+    EXPECT_EQ(q.answers[1].weight, 50);
+    EXPECT_EQ(u8(q.answers[1].feedback), "Close.");
+
+    GiftItem tf = only_item("The sun is a star. {T#No, it is one.#Right.####A G-type star.}");
+    EXPECT_EQ(u8(tf.wrong_feedback), "No, it is one.");
+    EXPECT_EQ(u8(tf.right_feedback), "Right.");
+    EXPECT_EQ(u8(tf.general_feedback), "A G-type star.");
+
+    GiftItem mw = only_item("Moodle costs {~lots of money =nothing} to download.");
+    EXPECT_TRUE(mw.missing_word);
+    EXPECT_EQ(u8(mw.text), "Moodle costs ");
+    EXPECT_EQ(u8(mw.text_after), " to download.");
+    EXPECT_FALSE(only_item("At the end {=a}   ").missing_word);
+}
+
+TEST(GiftReader, EscapesCommentsCategoriesAndLines) {
+    const std::string gift =
+        "\xEF\xBB\xBF// Quiz: My Quiz\r\n"
+        "// another comment\r\n"
+        "$CATEGORY: $course$/Maths\r\n"
+        "\r\n"
+        "::Esc:: a \\{b\\} \\= \\~ \\# \\: \\\\ c\\nd\r\n"
+        "// a comment inside the question\r\n"
+        "second line {=x\\=y\\~z}\r\n"
+        "\r\n"
+        "   \t\r\n"
+        "$CATEGORY: Other\n"
+        "Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D {=a}\n";
+    GiftFile f = read_gift(gift);
+    EXPECT_EQ(u8(f.quiz_title), "My Quiz");
+    ASSERT_EQ(f.items.size(), 4u);
+    EXPECT_EQ(int(f.items[0].kind), int(GiftKind::category));
+    EXPECT_EQ(u8(f.items[0].title), "$course$/Maths");
+    EXPECT_EQ(f.items[0].line, 3u);
+    const GiftItem& esc = f.items[1];
+    EXPECT_EQ(esc.line, 5u);
+    EXPECT_EQ(int(esc.kind), int(GiftKind::short_answer));
+    EXPECT_EQ(u8(esc.text), "a {b} = ~ # : \\ c\nd\nsecond line ");
+    ASSERT_EQ(esc.answers.size(), 1u);
+    EXPECT_EQ(u8(esc.answers[0].text), "x=y~z");
+    EXPECT_EQ(esc.answers[0].line, 7u);
+    EXPECT_EQ(int(f.items[2].kind), int(GiftKind::category));
+    EXPECT_EQ(f.items[3].line, 11u);
+    // Only the quotation marks lack a place in code page 437; the é has one.
+    ASSERT_EQ(f.foreign.size(), 2u);
+    EXPECT_EQ(f.foreign[0].line, 11u);
+    EXPECT_EQ(f.foreign[0].ch, char32_t(0x201C));
+
+    // A file that is not UTF-8 is read as code page 437.
+    GiftItem cp = only_item("Caf\x82? {=a}");
+    EXPECT_EQ(u8(cp.text), "Café? ");
+}
+
+TEST(GiftNumbers, RangesWrittenOut) {
+    struct Case {
+        const char* spec;
+        bool ok;
+        bool too_many;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"1822", true, false, {"1822"}},
+        {"1822:1", true, false, {"1822", "1821", "1823"}},
+        {"3.141..3.142", true, false, {"3.141", "3.142"}},
+        {"3.142..3.141", true, false, {"3.141", "3.142"}},
+        {"3.1415:0.0005", true, false,
+         {"3.1415", "3.1410", "3.1411", "3.1412", "3.1413", "3.1414", "3.1416", "3.1417",
+          "3.1418", "3.1419", "3.1420", "3.141", "3.142"}},
+        {"5:0.5", true, false,
+         {"5", "4.5", "4.6", "4.7", "4.8", "4.9", "5.0", "5.1", "5.2", "5.3", "5.4", "5.5"}},
+        {"-5:1", true, false, {"-5", "-6", "-4"}},
+        {"-0.5:0.5", true, false, {"-0.5", "-1.0", "-0.9", "-0.8", "-0.7", "-0.6", "-0.4",
+                                   "-0.3", "-0.2", "-0.1", "0.0", "-1", "0"}},
+        {" +007.50 ", true, false, {"7.50"}},
+        {"1..50", true, false, {}},     // exactly the limit: checked by size below
+        {"1..51", true, true, {"1", "51"}},
+        {"1822:100", true, true, {"1822"}},
+        {"123456789012345678901:1", true, true, {"123456789012345678901"}},
+        {"abc", false, false, {}},
+        {"1:2:3", false, false, {}},
+        {"1..", false, false, {}},
+        {"", false, false, {}},
+        {".", false, false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> values;
+        bool too_many = false;
+        std::u32string spec(c.spec, c.spec + std::char_traits<char>::length(c.spec));
+        EXPECT_EQ(gift_numbers(spec, values, &too_many), c.ok) << c.spec;
+        if (!c.ok) continue;
+        EXPECT_EQ(too_many, c.too_many) << c.spec;
+        if (std::string(c.spec) == "1..50") EXPECT_EQ(values.size(), 50u);
+        else EXPECT_EQ(values, c.values) << c.spec;
+    }
+}
+
+// ------------------------------------------------------------------ definitions
+
+struct Compiled {
+    std::vector<std::string> messages;   // of the compiler
+    unsigned questions = 0;
+    std::vector<std::vector<std::string>> text, answers, help;
+    std::string title;
+};
+
+void collect(void* user, const CompileMessage& m) {
+    static_cast<Compiled*>(user)->messages.push_back(std::to_string(m.line) + ": " + m.text);
+}
+
+// Compiles a definition text in a directory of its own and reads the database back.
+Compiled compile_text(const std::string& definition) {
+    namespace fs = std::filesystem;
+    std::string dir = (fs::temp_directory_path() / "norv-gift-XXXXXX").string();
+    if (!mkdtemp(dir.data())) std::abort();
+    std::ofstream(dir + "/quiz.def", std::ios::binary) << definition;
+    Compiled c;
+    CompileContext context;
+    context.height = 16;   // the interactive window's height: a question shows 16 lines
+    context.collect = collect;
+    context.collect_user = &c;
+    const std::string path = dir + "/quiz.def";
+    bool created = compile_definition(path.c_str(), context);
+    QuizDatabase db;
+    if (created && load_database(dir + "/quiz.NV", db) == DatabaseFault::none) {
+        c.questions = unsigned(db.index.size());
+        c.title = db.header.title;
+        for (size_t q = 0; q < db.index.size(); ++q) {
+            c.text.emplace_back();
+            c.answers.emplace_back();
+            c.help.emplace_back();
+            read_question_text(db, q, c.text.back());
+            read_question_answers(db, q, c.answers.back());
+            read_question_help(db, q, c.help.back());
+        }
+    } else {
+        c.messages.push_back("no database");
+    }
+    fs::remove_all(dir);
+    return c;
+}
+
+ImportResult import_text(const std::string& gift, const std::string& title = "class") {
+    ImportOptions options;
+    options.source_name = "class.gift";
+    options.title = title;
+    options.score_file = "class";
+    return gift_to_definition(read_gift(gift), options);
+}
+
+std::vector<std::string> message_lines(const ImportResult& r) {
+    std::vector<std::string> out;
+    for (const ImportMessage& m : r.messages)
+        out.push_back(std::to_string(m.line) + (m.is_error ? " error: " : " warning: ") + m.text);
+    return out;
+}
+
+bool has_message(const ImportResult& r, unsigned line, bool error, const std::string& part) {
+    for (const ImportMessage& m : r.messages)
+        if (m.line == line && m.is_error == error && m.text.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST(GiftImport, EveryKindCompilesToItsAcceptedAnswers) {
+    const std::string gift =
+        "// Quiz: Classroom\n"
+        "::Capital::What is the capital of France? {=Paris =paris city =%50%Lyon}\n"
+        "\n"
+        "Year? {#1822:1}\n"
+        "\n"
+        "Pi? {#=3.141..3.142 =%50%3}\n"
+        "\n"
+        "The sun is a star. {TRUE#It is one.####A G-type star.}\n"
+        "\n"
+        "Which city is in England? {~Paris#No, France. =London ~%50%Leeds}\n"
+        "\n"
+        "Moodle costs {~lots of money =nothing} to download.\n"
+        "\n"
+        "Match {=a -> b =c -> d}\n";
+    ImportResult r = import_text(gift);
+    EXPECT_EQ(r.converted, 6u);
+    EXPECT_EQ(r.left_out, 1u);
+    EXPECT_TRUE(has_message(r, 2, false, "\"Lyon\" with 50% credit left out")) << r.definition;
+    EXPECT_TRUE(has_message(r, 6, false, "\"3\" with 50% credit left out"));
+    EXPECT_TRUE(has_message(r, 10, false, "choice c) with 50% credit is not accepted"));
+    EXPECT_TRUE(has_message(r, 14, true, "question 7 left out: a matching question"));
+
+    Compiled c = compile_text(r.definition);
+    EXPECT_TRUE(c.messages.empty()) << ::testing::PrintToString(c.messages) << r.definition;
+    ASSERT_EQ(c.questions, 6u);
+    EXPECT_EQ(c.title, "Classroom");
+    using L = std::vector<std::string>;
+    EXPECT_EQ(c.text[0], L{"What is the capital of France?"});
+    EXPECT_EQ(c.answers[0], (L{"Paris", "paris city"}));
+    EXPECT_EQ(c.answers[1], (L{"1822", "1821", "1823"}));
+    EXPECT_EQ(c.answers[2], (L{"3.141", "3.142"}));
+    EXPECT_EQ(c.answers[3], (L{"true", "t", "yes"}));
+    EXPECT_EQ(c.help[3], (L{"A G-type star.", "It is one."}));
+    EXPECT_EQ(c.text[4], (L{"Which city is in England?", "", "a) Paris", "b) London", "c) Leeds"}));
+    EXPECT_EQ(c.answers[4], (L{"London", "b"}));
+    EXPECT_EQ(c.help[4], L{"a) No, France."});
+    EXPECT_EQ(c.text[5], (L{"Moodle costs _____ to download.", "", "a) lots of money", "b) nothing"}));
+    EXPECT_EQ(c.answers[5], (L{"nothing", "b"}));
+}
+
+TEST(GiftImport, DirectiveLinesAreProtectedAndEmptyHelpLinesKept) {
+    ImportResult r = import_text("Lines:\\nA=\\n  q=  \\n\\\\back {=yes ####First.\\n\\nH=}\n");
+    EXPECT_TRUE(r.messages.empty()) << ::testing::PrintToString(message_lines(r));
+    EXPECT_NE(r.definition.find("I=\n\\\n"), std::string::npos) << r.definition;
+    Compiled c = compile_text(r.definition);
+    EXPECT_TRUE(c.messages.empty()) << ::testing::PrintToString(c.messages) << r.definition;
+    ASSERT_EQ(c.questions, 1u);
+    using L = std::vector<std::string>;
+    EXPECT_EQ(c.text[0], (L{"Lines:", "A=", "  q=", "\\back"}));
+    EXPECT_EQ(c.help[0], (L{"First.", "", "H="}));
+
+    // Nothing that reads as a directive: no ignore character, and a backslash at the
+    // start of a line stays as it is.
+    ImportResult plain = import_text("\\\\back B = {=yes}\n");
+    EXPECT_EQ(plain.definition.find("I="), std::string::npos) << plain.definition;
+    Compiled p = compile_text(plain.definition);
+    ASSERT_EQ(p.questions, 1u);
+    EXPECT_EQ(p.text[0], std::vector<std::string>{"\\back B ="});
+}
+
+TEST(GiftImport, LongTextIsWrappedAndWhatCannotBeKeptIsSaid) {
+    std::string word(90, 'x');
+    std::string long_text;
+    for (int i = 0; i < 30; ++i) long_text += "word" + std::to_string(i) + " and some more text ";
+    std::string help;
+    for (int i = 0; i < 20; ++i) help += "help line " + std::to_string(i) + "\\n";
+    const std::string long_answer(51, 'a');
+    const std::string gift = "::Wide::" + long_text + "\n" + word + " {=ok =" + long_answer +
+                             " =C\\= ####" + help + "}\n"
+                             "\n"
+                             "Only long {=" + long_answer + "}\n";
+    ImportResult r = import_text(gift, std::string(70, 'T'));
+    EXPECT_TRUE(has_message(r, 0, false, "quiz title cut to 60 characters"));
+    EXPECT_TRUE(has_message(r, 1, false, "question 1 \"Wide\": lines longer than 75 characters wrapped"));
+    EXPECT_TRUE(has_message(r, 2, false, "is longer than the 50 characters a student can type: left out"));
+    EXPECT_TRUE(has_message(r, 2, false, "accepted answer \"C=\" would read as a directive"));
+    EXPECT_TRUE(has_message(r, 1, false, "feedback cut to the 14 lines of a help text (20 lines)"));
+    EXPECT_TRUE(has_message(r, 4, true, "question 2 left out: no accepted answer remains"));
+    EXPECT_EQ(r.converted, 1u);
+
+    Compiled c = compile_text(r.definition);
+    EXPECT_TRUE(c.messages.empty()) << ::testing::PrintToString(c.messages) << r.definition;
+    ASSERT_EQ(c.questions, 1u);
+    EXPECT_EQ(c.title, std::string(60, 'T'));
+    std::string joined;
+    for (const std::string& line : c.text[0]) {
+        EXPECT_LE(line.size(), 75u) << line;
+        joined += line + " ";
+    }
+    // Every word is still there, the one too long for a line split over two.
+    EXPECT_NE(joined.find("word29 and some more text"), std::string::npos) << joined;
+    EXPECT_NE(joined.find(std::string(75, 'x') + " " + std::string(15, 'x')), std::string::npos);
+    EXPECT_EQ(c.answers[0], std::vector<std::string>{"ok"});
+    EXPECT_EQ(c.help[0].size(), 14u);
+
+    // A question of more lines than the window shows is cut to 16.
+    std::string tall = "Tall";
+    for (int i = 0; i < 20; ++i) tall += "\\nline " + std::to_string(i);
+    ImportResult t = import_text(tall + " {=a}\n");
+    EXPECT_TRUE(has_message(t, 1, false, "text cut to the 16 lines a question shows (21 lines)"));
+    Compiled tc = compile_text(t.definition);
+    EXPECT_TRUE(tc.messages.empty()) << ::testing::PrintToString(tc.messages);
+    ASSERT_EQ(tc.questions, 1u);
+    EXPECT_EQ(tc.text[0].size(), 16u);
+}
+
+TEST(GiftImport, QuestionsThatCannotBeAskedAreNamedWithTheirLines) {
+    const std::string gift =
+        "// intro\n"
+        "::Pairs:: Match {=cat -> meow =dog -> woof}\n"
+        "\n"
+        "::Story:: Write a story. {}\n"
+        "\n"
+        "Just a description.\n"
+        "\n"
+        "Broken {=a\n"
+        "\n"
+        "Fine {=a}\n"
+        "\n"
+        "No right one {~a ~b}\n"
+        "\n"
+        "Smart \xE2\x80\x9Cquotes\xE2\x80\x9D {=ok}\n";
+    ImportResult r = import_text(gift);
+    EXPECT_EQ(r.converted, 2u);
+    EXPECT_EQ(r.left_out, 5u);
+    EXPECT_EQ(message_lines(r),
+              (std::vector<std::string>{
+                  "2 error: question 1 \"Pairs\" left out: a matching question cannot be asked by norv",
+                  "4 error: question 2 \"Story\" left out: an essay question cannot be asked by norv (no answer to check)",
+                  "6 error: question 3 left out: text without an answer block is not a question",
+                  "8 error: question 4 left out: the answer block is not closed with '}'",
+                  "12 error: question 6 left out: no choice is right with full credit",
+                  "14 warning: characters outside code page 437 become '?' in the quiz: \xE2\x80\x9C\xE2\x80\x9D (U+201C, U+201D)",
+              }));
+    // The compiler says the same of the characters; nothing else.
+    Compiled c = compile_text(r.definition);
+    ASSERT_EQ(c.messages.size(), 1u) << ::testing::PrintToString(c.messages);
+    EXPECT_NE(c.messages[0].find("Character outside the PC character set"), std::string::npos);
+    ASSERT_EQ(c.questions, 2u);
+    EXPECT_EQ(c.text[1], std::vector<std::string>{"Smart ?quotes?"});
+}
+
+TEST(GiftImport, NoMoreQuestionsThanADatabaseHolds) {
+    std::string gift;
+    for (int i = 0; i < 32768; ++i) gift += "Q" + std::to_string(i) + "? {=a}\n\n";
+    ImportResult r = import_text(gift);
+    EXPECT_EQ(r.converted, 32767u);
+    EXPECT_EQ(r.left_out, 1u);
+    EXPECT_EQ(message_lines(r), std::vector<std::string>{
+                                    "65535 error: this question left out: a quiz holds at most "
+                                    "32767 questions"});
+    Compiled c = compile_text(r.definition);
+    EXPECT_TRUE(c.messages.empty()) << ::testing::PrintToString(c.messages);
+    EXPECT_EQ(c.questions, 32767u);
+}
+
+TEST(GiftWriter, TextLinesNeverMakeAnEmptyLineOrAComment) {
+    using L = std::vector<std::string>;
+    EXPECT_EQ(gift_text_lines(L{"a", "b"}), "a\nb");
+    EXPECT_EQ(gift_text_lines(L{"a", "", "b"}), "a\\n\nb");
+    EXPECT_EQ(gift_text_lines(L{"", "b"}), "\\nb");
+    EXPECT_EQ(gift_text_lines(L{"a", "", "", "b"}), "a\\n\\n\nb");
+    EXPECT_EQ(gift_text_lines(L{"a", "// not a comment"}), "a\\n// not a comment");
+    EXPECT_EQ(gift_text_lines(L{"x=1 {y} #2 ~3: \\"}), "x\\=1 \\{y\\} \\#2 \\~3\\: \\\\");
+    // Whatever the lines, reading them back as a question's text gives them again.
+    const L lines = {"", "  indented: {a}", "", "", "// slashes", "end = #"};
+    GiftItem item = only_item("::T::" + gift_text_lines(lines) + " {=a}");
+    EXPECT_EQ(u8(item.text), "\n  indented: {a}\n\n\n// slashes\nend = # ");
+}
+
+}  // namespace
