@@ -27,10 +27,11 @@ bool ask_network_retry(const char* const* lines) {
     return ask_yes_no(lines, 1, "Network Problem", "~~Network Lock Failure") == 1;
 }
 
-// About a second (18 ticks), the screen kept up to date; a Ctrl-C typed meanwhile or a
-// termination signal ends it.
-bool pause_for_network() {
-    for (int tick = 0; tick < 18; ++tick) {
+// The pause the score file asks for, in ticks of 55 ms, the screen kept up to date; a
+// Ctrl-C typed meanwhile or a termination signal ends it.
+bool pause_for_network(int milliseconds) {
+    const int ticks = (milliseconds + 54) / 55;
+    for (int tick = 0; tick < ticks; ++tick) {
         if (key_pressed()) read_key();   // a Ctrl-C sets the break flag
         if (break_flag || terminate_flag) return false;
         if (tick % 6 == 0) {

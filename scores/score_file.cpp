@@ -228,9 +228,9 @@ constexpr int ATTEMPTS_PER_SERIES = 10;
 
 ScoreFileHost score_host;
 
-bool default_pause() {
-    // One second in slices, so that a break or a termination signal ends it soon.
-    for (int slice = 0; slice < 20; ++slice) {
+bool default_pause(int milliseconds) {
+    // In slices, so that a break or a termination signal ends it soon.
+    for (int waited = 0; waited < milliseconds; waited += 50) {
         if (break_flag || terminate_flag) return false;
         struct timespec step = {0, 50 * 1000 * 1000};
         nanosleep(&step, nullptr);
@@ -238,8 +238,28 @@ bool default_pause() {
     return !(break_flag || terminate_flag);
 }
 
+// The length of the next pause: 17 to 27 ticks of 55 ms (0.93 to 1.48 s), drawn from a
+// generator of this process alone (seeded by its pid and the clock), since the students
+// of a lab start at the same second and the shared random generator would give them all
+// the same pauses.
+int next_pause_ms() {
+    static uint64_t state = 0;
+    if (state == 0) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        state = (uint64_t(getpid()) << 32) ^ uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 20) ^
+                0x9E3779B97F4A7C15ull;
+    }
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    const int ticks = 17 + int(state % 11);
+    return ticks * 55;
+}
+
 bool pause_between_attempts() {
-    return score_host.pause != nullptr ? score_host.pause() : default_pause();
+    const int ms = next_pause_ms();
+    return score_host.pause != nullptr ? score_host.pause(ms) : default_pause(ms);
 }
 
 bool ask_try_again(const std::string& path) {

@@ -96,9 +96,11 @@ struct ScoreFile {
 struct ScoreFileHost {
     // The question after ten failed attempts ("Network Problem"): true to try again.
     bool (*ask_try_again)(const char* const* lines) = nullptr;
-    // About one second between two attempts, the menu-bar clock refreshed meanwhile.
-    // False when a break or a termination signal ended the wait: no more attempts.
-    bool (*pause)() = nullptr;
+    // The wait between two attempts (milliseconds, about a second: drawn anew for every
+    // pause between 0.93 and 1.48 s, so that students who met at the lock do not meet
+    // again at every attempt), the menu-bar clock refreshed meanwhile. False when a break
+    // or a termination signal ended the wait: no more attempts.
+    bool (*pause)(int milliseconds) = nullptr;
 };
 void set_score_file_host(const ScoreFileHost* host);
 

@@ -1,6 +1,7 @@
 // The score file on a network drive: recognised by file system type or NORV_SHARED,
 // locked whole while a record is appended, retried in series of ten, and the local
 // fallback; a local file is never locked.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -27,8 +28,12 @@ int counting_lock(int fd, int command, struct flock* lock) {
     return ::fcntl(fd, command, lock);
 }
 
-bool count_pause() {
+int shortest_pause = 1 << 30, longest_pause = 0;
+
+bool count_pause(int ms) {
     ++pauses;
+    shortest_pause = std::min(shortest_pause, ms);
+    longest_pause = std::max(longest_pause, ms);
     return true;
 }
 
@@ -168,6 +173,10 @@ TEST_F(NetworkScoreFile, ABusyFileIsTriedTenTimesThenTheStudentIsAsked) {
     EXPECT_EQ(questions, 1);
     EXPECT_NE(read_bytes(path).find("Ann"), std::string::npos);
     EXPECT_TRUE(messages().empty());
+    // About a second each, not all alike.
+    EXPECT_GE(shortest_pause, 900);
+    EXPECT_LE(longest_pause, 1500);
+    EXPECT_LT(shortest_pause, longest_pause);
 
     // NO: the local file of the same name, with the four lines; the network file is
     // tried again by the next record.
@@ -216,7 +225,7 @@ TEST_F(NetworkScoreFile, AnInterruptedWaitEndsTheAttemptsAndKeepsTheRecord) {
     const std::string path = shared.file("QUIZ.SCR");
     Holder other(path);
     ScoreFileHost host;
-    host.pause = [] { return ++pauses < 3; };   // a Ctrl-C in the third pause
+    host.pause = [](int) { return ++pauses < 3; };   // a Ctrl-C in the third pause
     host.ask_try_again = count_question;
     set_score_file_host(&host);
     EXPECT_TRUE(write_score_record(record_for(path, "Ann")));
