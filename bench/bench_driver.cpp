@@ -11,8 +11,10 @@
 //       then and the largest peak resident memory in KiB.
 //   bench_driver screen NORV DATABASE MARKER NEXT_MARKER
 //       with the first question on screen: the bytes sent for one typed answer
-//       character, for Esc moving on to the next question (NEXT_MARKER), and for a
-//       full redraw (SIGWINCH); prints the three counts.
+//       character, for the right answer (1) and Enter moving on to the next question
+//       (NEXT_MARKER), and for a full redraw (SIGWINCH); prints the three counts. Each
+//       step starts just after the border clock was rewritten, so its bytes are the
+//       step's own.
 //   bench_driver idle SECONDS NORV DATABASE MARKER
 //       with the first question on screen, the CPU norv uses (from /proc/PID/stat)
 //       while it waits SECONDS for a key; prints CPU ms and wall ms.
@@ -194,22 +196,38 @@ int run_open(int runs, const std::string& norv, const std::string& db, const std
     return 0;
 }
 
+// The clock in the window's border is rewritten once a second: waits for the next
+// rewrite (at most 1.5 s) and its end, so that a step measured right after it is done
+// long before the one after.
+size_t after_clock_tick(Session& s) {
+    size_t before = pty_settle(s.pty, 0, 0).size();
+    auto start = Clock::now();
+    while (ms_since(start) < 1500 && pty_settle(s.pty, 0, 0).size() == before)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return settle(s, 30);
+}
+
 int run_screen(const std::string& norv, const std::string& db, const std::string& marker,
                const std::string& next_marker) {
     Session s;
     start_norv(s, norv, db);
     need(s, marker);
-    size_t shown = settle(s);
+    settle(s);
+    size_t shown = after_clock_tick(s);
     if (!pty_type(s.pty, "x")) fail("cannot type");
-    size_t typed = settle(s);
-    s.seen = typed;
-    if (!pty_type(s.pty, "\x1b")) fail("cannot type");
+    size_t typed = settle(s, 150);
+    if (!pty_type(s.pty, "\x7f")) fail("cannot type");   // the x erased again
+    settle(s, 150);
+    size_t answered = after_clock_tick(s);
+    s.seen = answered;
+    if (!pty_type(s.pty, "1\r")) fail("cannot type");      // the right answer, Enter
     need(s, next_marker);
-    size_t moved = settle(s, 600);   // past the terminal's wait for a key after Esc
+    size_t moved = settle(s, 150);
+    size_t before_redraw = after_clock_tick(s);
     kill(s.pid, SIGWINCH);
-    size_t redrawn = settle(s);
+    size_t redrawn = settle(s, 150);
     stop_norv(s);
-    std::printf("%zu %zu %zu\n", typed - shown, moved - typed, redrawn - moved);
+    std::printf("%zu %zu %zu\n", typed - shown, moved - answered, redrawn - before_redraw);
     return 0;
 }
 
