@@ -2,7 +2,7 @@
 //   export_bench generate N file   writes N records of a 50-question quiz (answers kept)
 //   export_bench summary file      Export Score Summary, then its time and peak RSS
 //   export_bench full file         Export Score File, the same
-// tools/bench_export.sh runs them for 1,000, 10,000 and 100,000 records beside cp.
+// bench/export_memory.sh runs them for 1,000, 10,000 and 100,000 records beside cp.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

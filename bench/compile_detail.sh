@@ -6,7 +6,7 @@
 #   - 32,767 questions, the most a database holds, compiled and written.
 # Drives build/dist/norv ("norv -}file") when it exists, else the compiler's own
 # batch driver (built here); NORV_BENCH_OWN=1 takes that driver in any case.
-# Usage: tools/bench_compile.sh [build directory]
+# Usage: bench/compile_detail.sh [build directory]
 set -e
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -28,17 +28,8 @@ refused() { if compile "$1"; then return 1; else return 0; fi; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/norv-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
-# generate QUESTIONS MACROS FILE
-generate() {
-    awk -v n="$1" -v m="$2" 'BEGIN {
-        for (i = 0; i < m; i++) printf "M=\nMAC%d\nexpanded text of macro %d\n\n", i, i
-        print "N=\nBenchmark quiz\nF=\nbench\nV=\nX=\n30,10\nG=\n90 A\n80 B\n70 C\n0 F\n"
-        for (i = 1; i <= n; i++) {
-            printf "Q=\nQuestion %d: which number follows %d in the\nsequence of whole numbers?\n", i, i - 1
-            printf "A=\n%d\nnumber %d\nH=\nCount on from %d by one.\n\n", i, i, i - 1
-        }
-    }' >"$3"
-}
+# generate QUESTIONS MACROS FILE (the definitions bench/run compiles, with a score file)
+generate() { bench/generate_def.sh "$1" "$2" bench >"$3"; }
 generate "$questions" 0 "$work/plain.def"
 generate "$questions" "$macros" "$work/macros.def"
 generate 32767 0 "$work/full.def"
