@@ -29,6 +29,15 @@ void release_list(ItemList*& list) {
     list = nullptr;
 }
 
+}  // namespace
+
+void release_install_lists() {
+    release_list(install.copies);
+    release_list(install.definition_dirs);
+}
+
+namespace {
+
 void introduction() {
     const char* p = INSTALL_PROGRAM;
     show_banner();

@@ -22,6 +22,9 @@ struct InstallState {
 
 extern InstallState install;
 
+// Frees the two lists of the state (and their names), leaving them null.
+void release_install_lists();
+
 // The whole installation; every way out ends the program through finish_install.
 [[noreturn]] void run_installer();
 

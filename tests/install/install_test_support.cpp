@@ -66,6 +66,7 @@ std::vector<KeyCode> keys_of(const std::string& text) {
 
 void fresh_install_state(const std::vector<KeyCode>& keys, const std::string& source_directory) {
     console_use_memory(keys);
+    release_install_lists();   // what the previous test left
     install = InstallState{};
     install.source_directory = source_directory;
     install.copies = list_create();
