@@ -313,10 +313,13 @@ TEST(TerminalModes, CrashRestoreGivesTheModesBack) {
     shutdown_screen();
     TestPty pty;
     ASSERT_TRUE(pty_open(pty, 25, 80));
-    pty_start_reading(pty);
     use_pty(pty);
+    // The reader thread starts after the fork: a child forked from a process with other
+    // threads may find a lock of the allocator held for ever (it hung under the
+    // sanitizers).
     pid_t child = fork();
     ASSERT_GE(child, 0);
+    if (child > 0) pty_start_reading(pty);
     if (child == 0) {
         install_break_handlers();
         console_use(&terminal_console);
