@@ -1,5 +1,6 @@
 #include <cstdarg>
 #include <cstring>
+#include <getopt.h>
 
 #include "nv/nv.h"
 #include "quiz/data/quiz_notify.h"
@@ -101,6 +102,22 @@ int nv_usage(const NvCommand& command, const char* format, ...) {
 
 void nv_print_command_help(const NvCommand& command, FILE* out) {
     std::fprintf(out, "usage: nv %s\n%s\n%s", command.synopsis, command.summary, command.help);
+}
+
+int nv_output_option(const NvCommand& command, int argc, char** argv, std::string* output,
+                     int* status) {
+    optind = 1;
+    opterr = 0;
+    for (int opt; (opt = getopt(argc, argv, "o:")) != -1;) {
+        if (opt == 'o') {
+            *output = optarg;
+            continue;
+        }
+        *status = optopt == 'o' ? nv_usage(command, "option -o needs a file name")
+                                : nv_usage(command, "unknown option -%c", optopt);
+        return -1;
+    }
+    return optind;
 }
 
 const NvCommand* nv_find_command(const char* name) {

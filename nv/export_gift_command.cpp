@@ -13,16 +13,9 @@
 int nv_export_gift(int argc, char** argv) {
     const NvCommand& command = *nv_find_command("export-gift");
     std::string output;
-    optind = 1;
-    opterr = 0;
-    for (int opt; (opt = getopt(argc, argv, "o:")) != -1;) {
-        if (opt == 'o') {
-            output = optarg;
-            continue;
-        }
-        if (optopt == 'o') return nv_usage(command, "option -o needs a file name");
-        return nv_usage(command, "unknown option -%c", optopt);
-    }
+    int status = NV_OK;
+    optind = nv_output_option(command, argc, argv, &output, &status);
+    if (optind < 0) return status;
     if (optind >= argc) return nv_usage(command, "no database file given");
     if (argc - optind > 1) return nv_usage(command, "one database at a time");
     const std::string input = argv[optind];

@@ -241,25 +241,25 @@ std::string format_number(const Number& n) {
 
 }  // namespace
 
-bool gift_numbers(const std::u32string& spec_text, std::vector<std::string>& values,
+bool gift_numbers(const std::u32string& answer_text, std::vector<std::string>& values,
                   bool* too_many) {
     *too_many = false;
     values.clear();
-    std::u32string spec = trimmed(spec_text);
+    std::u32string numeric = trimmed(answer_text);
     Number a, b;
     bool range = false, tolerance = false;
-    size_t dots = spec.find(U"..");
-    size_t colon = spec.find(U':');
+    size_t dots = numeric.find(U"..");
+    size_t colon = numeric.find(U':');
     if (dots != std::u32string::npos) {
-        if (!parse_number(spec.substr(0, dots), a) || !parse_number(spec.substr(dots + 2), b))
+        if (!parse_number(numeric.substr(0, dots), a) || !parse_number(numeric.substr(dots + 2), b))
             return false;
         range = true;
     } else if (colon != std::u32string::npos) {
-        if (!parse_number(spec.substr(0, colon), a) || !parse_number(spec.substr(colon + 1), b))
+        if (!parse_number(numeric.substr(0, colon), a) || !parse_number(numeric.substr(colon + 1), b))
             return false;
         tolerance = true;
     } else {
-        if (!parse_number(spec, a)) return false;
+        if (!parse_number(numeric, a)) return false;
         values.push_back(format_number(a));
         return true;
     }
@@ -413,33 +413,33 @@ void convert_question(Converter& c, const GiftItem& item) {
         break;
     case GiftKind::numerical:
         for (const GiftAnswer& a : item.answers) {
-            std::u32string spec = one_line(a.text);
+            std::u32string numeric = one_line(a.text);
             if (!a.right || !full_credit(a)) {
                 c.message(a.line, false,
-                          label + ": numerical answer \"" + gift_utf8(shortened(spec, 40)) +
+                          label + ": numerical answer \"" + gift_utf8(shortened(numeric, 40)) +
                               "\"" +
                               (a.right ? " with " + gift_utf8(a.weight_text) + "% credit" : "") +
                               " left out: only answers of full credit are accepted");
-                add_feedback(feedback_lines, spec + U": ", a.feedback);
+                add_feedback(feedback_lines, numeric + U": ", a.feedback);
                 continue;
             }
             std::vector<std::string> values;
             bool too_many = false;
-            if (!gift_numbers(spec, values, &too_many)) {
+            if (!gift_numbers(numeric, values, &too_many)) {
                 c.message(a.line, false,
-                          label + ": numerical answer \"" + gift_utf8(shortened(spec, 40)) +
+                          label + ": numerical answer \"" + gift_utf8(shortened(numeric, 40)) +
                               "\" is not a number, NUMBER:TOLERANCE or MIN..MAX: left out");
                 continue;
             }
             if (too_many)
                 c.message(a.line, false,
-                          label + ": the range " + gift_utf8(spec) + " holds more than " +
+                          label + ": the range " + gift_utf8(numeric) + " holds more than " +
                               std::to_string(GIFT_NUMBER_LIMIT) +
                               " numbers as written: only " +
                               (values.size() > 1 ? "its two ends are" : "the value written is") +
                               " accepted");
             for (const std::string& v : values) accept(c, q, from_ascii(v), a.line, label, false);
-            add_feedback(feedback_lines, spec + U": ", a.feedback);
+            add_feedback(feedback_lines, numeric + U": ", a.feedback);
         }
         break;
     case GiftKind::true_false:

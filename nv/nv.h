@@ -29,6 +29,11 @@ int nv_usage(const NvCommand& command, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 // Prints "usage: nv SYNOPSIS" and the command's help on out.
 void nv_print_command_help(const NvCommand& command, FILE* out);
+// The options of a command whose only option is -o FILE: the output in *output (left as
+// it was without -o). Returns the index of the first operand, or -1 after the usage
+// message, with the status in *status.
+int nv_output_option(const NvCommand& command, int argc, char** argv, std::string* output,
+                     int* status);
 // The command of that name, or null.
 const NvCommand* nv_find_command(const char* name);
 

@@ -51,31 +51,13 @@ bool close_output(Output& o, bool ok) {
     return false;
 }
 
-// Options: only -o FILE. Returns the index of the first operand, or -1 after a usage
-// message (its status in *status).
-int parse_output_option(const NvCommand& command, int argc, char** argv, Output& o,
-                        int* status) {
-    optind = 1;
-    opterr = 0;
-    for (int opt; (opt = getopt(argc, argv, "+o:")) != -1;) {
-        if (opt == 'o') {
-            o.path = optarg;
-            continue;
-        }
-        *status = optopt == 'o' ? nv_usage(command, "option -o needs a file name")
-                                : nv_usage(command, "unknown option -%c", optopt);
-        return -1;
-    }
-    return optind;
-}
-
 }  // namespace
 
 int nv_list(int argc, char** argv) {
     const NvCommand& command = *nv_find_command("list");
     Output o;
     int status = NV_OK;
-    int first = parse_output_option(command, argc, argv, o, &status);
+    int first = nv_output_option(command, argc, argv, &o.path, &status);
     if (first < 0) return status;
     if (argc - first != 1) return nv_usage(command, "give one database file");
     const std::string database = argv[first];
@@ -109,7 +91,7 @@ int nv_export(int argc, char** argv) {
         return nv_usage(command, "unknown export '%s' (summary or full)", kind.c_str());
     Output o;
     int status = NV_OK;
-    int first = parse_output_option(command, argc - 1, argv + 1, o, &status);
+    int first = nv_output_option(command, argc - 1, argv + 1, &o.path, &status);
     if (first < 0) return status;
     first += 1;
     if (argc - first != 1) return nv_usage(command, "give one score file");

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/nv/nv_test_support.h"
-#include "tests/programs/quiz_session.h"
+#include "tests/programs/shared_lab.h"
 
 namespace {
 
@@ -22,46 +22,8 @@ namespace fs = std::filesystem;
 using namespace quizprog;
 using Clock = std::chrono::steady_clock;
 
-const std::string RECORD_END = "\r\n" + std::string(70, '*') + "\r\n\r\n";
-
-// The shared directory and a one-question quiz whose score file lies there.
-struct Lab {
-    std::string dir, quiz, scores;
-    Lab() {
-        std::string pattern = (fs::temp_directory_path() / "norv-watchlab-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        dir = pattern;
-        quiz = dir + "/lab.NV";
-        scores = dir + "/lab.SCR";
-        write_file(dir + "/lab.def", "N=\nLab\nF=\n" + dir + "/lab\nQ=\nTwo and two?\nA=\n4\n");
-        std::string command = "cd '" + dir + "' && HOME='" + dir + "' '" + tmux_norv_path() +
-                              "' '-}lab.def' </dev/null >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0 || !fs::exists(quiz)) ADD_FAILURE() << "no lab.NV";
-    }
-    ~Lab() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    size_t records() const {
-        std::string text = read_file(scores);
-        size_t n = 0;
-        for (size_t at = text.find(RECORD_END); at != std::string::npos;
-             at = text.find(RECORD_END, at + 1))
-            ++n;
-        return n;
-    }
-};
-
 TmuxResult start_student(TmuxRun& run, const Lab& lab, const std::string& name) {
-    if (TmuxResult r = prepare_quizzes(run, {}); !r) return r;
-    TmuxOptions options;
-    options.program = tmux_norv_path();
-    options.args = {lab.quiz};
-    options.env = {{"NORV_SHARED", lab.dir}};
-    if (TmuxResult r = tmux_start(run, options); !r) return r;
-    if (TmuxResult r = tmux_wait_for_text(run, "Please Enter Your Name"); !r) return r;
-    if (TmuxResult r = enter(run, name); !r) return r;
-    return tmux_wait_for_text(run, "Two and two?");
+    return start_student(run, lab, name, true, "");
 }
 
 TmuxResult start_watch(TmuxRun& run, const Lab& lab, int interval) {

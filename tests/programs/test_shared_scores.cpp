@@ -12,14 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/programs/quiz_session.h"
+#include "tests/programs/shared_lab.h"
 
 using namespace quizprog;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string RECORD_END = "\r\n" + std::string(70, '*') + "\r\n\r\n";
 
 // A lock on the whole file, held by this test process as another student's norv holds
 // it while it writes.
@@ -39,40 +37,8 @@ struct LockHolder {
     ~LockHolder() { release(); }
 };
 
-// The shared directory of a test, and a one-question quiz whose score file lies there.
-struct Lab {
-    std::string dir;
-    std::string quiz;    // the database
-    std::string scores;  // the shared score file
-    Lab() {
-        std::string pattern = (fs::temp_directory_path() / "norv-lab-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        dir = pattern;
-        quiz = dir + "/lab.NV";
-        scores = dir + "/lab.SCR";
-        write_file(dir + "/lab.def", "N=\nLab\nF=\n" + dir + "/lab\nQ=\nTwo and two?\nA=\n4\n");
-        std::string command = "cd '" + dir + "' && HOME='" + dir + "' '" + tmux_norv_path() +
-                              "' '-}lab.def' </dev/null >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0 || !fs::exists(quiz)) ADD_FAILURE() << "no lab.NV";
-    }
-    ~Lab() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
-
 TmuxResult start_student(TmuxRun& run, const Lab& lab, const std::string& name, bool shared) {
-    if (TmuxResult r = prepare_quizzes(run, {}); !r) return r;
-    TmuxOptions options;
-    options.program = tmux_norv_path();
-    options.args = {lab.quiz};
-    if (shared) options.env = {{"NORV_SHARED", lab.dir}};
-    else options.unset_env = {"NORV_SHARED"};
-    if (TmuxResult r = tmux_start(run, options); !r) return r;
-    if (TmuxResult r = tmux_wait_for_text(run, "Please Enter Your Name"); !r) return r;
-    if (TmuxResult r = enter(run, name); !r) return r;
-    if (TmuxResult r = tmux_wait_for_text(run, "Two and two?"); !r) return r;
-    return tmux_type(run, "4");
+    return start_student(run, lab, name, shared, "4");
 }
 
 // The records of a score file; each must be whole and end with the record's end.
