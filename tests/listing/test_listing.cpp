@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
+
+#include "winlib/platform/fileio.h"
 
 #include "listing/listing.h"
 #include "tests/quiz/quiz_fixture.h"
@@ -223,6 +227,34 @@ TEST_F(ListingTest, ADatabaseThatCannotBeOpenedListsNothing) {
     EXPECT_EQ(out.text, "");
     ASSERT_FALSE(messages().empty());
     EXPECT_EQ(messages().back()[0], "Unable to load database file");
+}
+
+// The listing reads the database in windows of 4 KiB: a seek to the next question's
+// blocks that lands inside the window reads nothing, so the reads are about one per
+// 4 KiB of the file whatever the number of questions.
+int preads = 0;
+ssize_t counting_pread(int fd, void* buffer, size_t size, off_t offset) {
+    ++preads;
+    return ::pread(fd, buffer, size, offset);
+}
+
+TEST_F(ListingTest, ReadsTheDatabaseOncePerWindow) {
+    std::string help_quiz;
+    for (int q = 1; q <= 3000; ++q)
+        help_quiz += "Q=\nQuestion " + std::to_string(q) + "?\nA=\nanswer " + std::to_string(q) +
+                     "\nH=\nSome help for " + std::to_string(q) + ".\n";
+    std::string db = compile_quiz(dir, help_quiz);
+    ASSERT_FALSE(db.empty());
+    struct stat st;
+    ASSERT_EQ(::stat(db.c_str(), &st), 0);
+    preads = 0;
+    file_ops.pread = counting_pread;
+    TextWriter out;
+    bool listed = write_listing(db.c_str(), HEADING, out, nullptr);
+    reset_file_ops();
+    ASSERT_TRUE(listed);
+    EXPECT_NE(out.text.find("Some help for 3000."), std::string::npos);
+    EXPECT_LE(preads, int(st.st_size / 4096) + 8) << st.st_size << " bytes";
 }
 
 }  // namespace
