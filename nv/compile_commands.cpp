@@ -30,6 +30,7 @@ bool compile_one(const char* path, const std::string& output, bool check_only, b
     CompileContext context;
     context.batch = true;
     context.check_only = check_only;
+    context.author_checks = true;
     context.output_path = output;
     context.collect = print_message;
     context.collect_user = &printed;
