@@ -72,6 +72,12 @@ void report_compile_message_at(Compiler& c, const std::string& text, bool is_err
         ++c.warning_count;
 }
 
+void report_author_warning(Compiler& c, const std::string& text, uint32_t line) {
+    if (!c.context->author_checks) return;
+    collect(c, text.c_str(), line, false);
+    ++c.warning_count;
+}
+
 void report_compile_message(Compiler& c, const std::string& text, bool is_error) {
     report_compile_message_at(c, text, is_error, c.source.line_number);
 }

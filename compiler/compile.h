@@ -75,6 +75,15 @@ struct CompileContext {
     // Checks only: every message of a real compile, but no database is written or
     // removed (pass 2 writes into a temporary file that is discarded).
     bool check_only = false;
+    // The author's checks (nv check and nv compile): warnings of what the compiler
+    // otherwise takes in silence although it gives a wrong quiz (an unknown directive, a
+    // weight that is no number, an answer nobody can type, ...). They reach collect only,
+    // are counted as warnings, and change nothing in the database; norv never asks for
+    // them, so its compile report stays as it is.
+    bool author_checks = false;
+    // The menu selector of the quiz's norv: an accepted answer that begins with it cannot
+    // be typed as the first key of the answer field.
+    char menu_selector = '/';
 
     CompileResults results;   // filled by compile_definition
 };

@@ -81,9 +81,24 @@ struct Compiler {
     bool grade_limit_reported = false;
     int64_t progress_due_ns = 0;  // monotonic time before which progress is not shown
 
+    // The author's checks (CompileContext::author_checks).
+    bool cut_ended_block = false;      // an over-long line's line end ended the list
+    bool latin1_reported = false;
+
     // Pass 2.
     ReplaceFile output;
 };
+
+// Lines of question text and of help text the quiz shows on the 25-row screen (the main
+// window's 16 interior rows less the answer rows, and the help window's less its title
+// and footer), and the width of the answer field.
+constexpr int QUIZ_QUESTION_ROWS = 13;
+constexpr int QUIZ_HELP_ROWS = 13;
+constexpr size_t ANSWER_FIELD_WIDTH = 50;
+
+// One of the author's checks: a warning at the line given, through collect only, when
+// the context asks for them.
+void report_author_warning(Compiler& c, const std::string& text, uint32_t line);
 
 // Reports an error or warning of the line just read, or of the given line:
 // "Line %d" and the text in a four-line box unless in batch mode; errors counted.

@@ -1,5 +1,6 @@
 // Directive lines (a letter and '=') and pass 1, which reads the whole definition
 // and hands each line to the block that the last directive opened.
+#include <cstdio>
 #include <cstring>
 
 #include "compiler/char_class.h"
@@ -32,6 +33,87 @@ int64_t parse_number(const char* p, int bits, const char** end = nullptr) {
     if (end != nullptr) *end = p;
     uint64_t sign = uint64_t(1) << (bits - 1);
     return (value & sign) ? int64_t(value) - int64_t(uint64_t(1) << bits) : int64_t(value);
+}
+
+// Digits, an optional sign in front, blanks around: what a number argument should be.
+bool is_plain_number(const std::string& text) {
+    const char* p = skip_space(text.c_str());
+    if (*p == '+' || *p == '-') ++p;
+    if (!is_def_digit(static_cast<unsigned char>(*p))) return false;
+    while (is_def_digit(static_cast<unsigned char>(*p))) ++p;
+    return *skip_space(p) == '\0';
+}
+
+// A time limit written as one: digits and colons (blanks around), a digit at least.
+bool is_time_text(const std::string& text) {
+    bool digit = false;
+    const char* p = skip_space(text.c_str());
+    for (; *p != '\0' && !is_def_space(static_cast<unsigned char>(*p)); ++p) {
+        if (is_def_digit(static_cast<unsigned char>(*p))) digit = true;
+        else if (*p != ':') return false;
+    }
+    return digit && *skip_space(p) == '\0';
+}
+
+// A line of the shape of a directive (a letter, '=', nothing after but blanks) whose
+// letter is none; the letter in *letter.
+bool unknown_directive(const std::string& line, char* letter) {
+    const char* p = skip_space(line.c_str());
+    unsigned char l = static_cast<unsigned char>(*p);
+    bool is_letter = (l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z');
+    if (!is_letter || p[1] != '=' || *skip_space(p + 2) != '\0') return false;
+    *letter = char(l);
+    return true;
+}
+
+// A byte of a Latin-1 letter (C0h-FFh but the multiplication and division signs) next to
+// an ASCII letter, the mark of a file written in Latin-1 (or Windows-1252) rather than in
+// code page 437, where these bytes are lines and Greek letters; -1 when there is none.
+int latin1_letter(const std::string& line) {
+    auto ascii_letter = [](unsigned char ch) {
+        return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+    };
+    for (size_t i = 0; i < line.size(); ++i) {
+        unsigned char ch = static_cast<unsigned char>(line[i]);
+        if (ch < 0xC0 || ch == 0xD7 || ch == 0xF7) continue;
+        if ((i > 0 && ascii_letter(static_cast<unsigned char>(line[i - 1]))) ||
+            (i + 1 < line.size() && ascii_letter(static_cast<unsigned char>(line[i + 1]))))
+            return ch;
+    }
+    return -1;
+}
+
+// The author's checks of a line pass 1 has not taken as a directive.
+void check_line(Compiler& c, const std::string& line) {
+    if (!c.context->author_checks) return;
+    if (!c.latin1_reported && c.source.encoding == SourceEncoding::bytes) {
+        int byte = latin1_letter(line);
+        if (byte >= 0) {
+            c.latin1_reported = true;
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%02Xh", unsigned(byte));
+            report_author_warning(c, std::string("The file is not UTF-8 and was read as code page "
+                                                 "437, but its byte ") + hex +
+                                         " looks like a Latin-1 letter: save the file as UTF-8",
+                                  c.source.line_number);
+        }
+    }
+    char letter = 0;
+    if (unknown_directive(line, &letter)) {
+        const char* as = c.block == Block::none ? "a comment" : "text";
+        report_author_warning(c, std::string("Unknown directive ") + letter + "= read as " + as,
+                              c.source.line_number);
+        return;
+    }
+    if (c.cut_ended_block) {
+        if (is_blank_text(line)) {
+            c.cut_ended_block = false;
+        } else if (c.block == Block::none) {
+            report_author_warning(c, "\"" + line + "\" is read as a comment: the line end of the "
+                                  "over-long line before it ended the list",
+                                  c.source.line_number);
+        }
+    }
 }
 
 int16_t parse_number16(const char* p) {
@@ -108,6 +190,10 @@ void directive_macro(Compiler& c) {
         report_compile_message(c, "Macro name missing", true);
         return;
     }
+    if (macro_find(c.macros, name, std::strlen(name)) >= 0)
+        report_author_warning(c, format_message("Macro %s is defined again: its first definition "
+                                                "holds", name),
+                              c.source.line_number);
     c.current_macro = macro_define(c.macros, name);
     c.block = Block::macro_body;
 }
@@ -149,6 +235,14 @@ void directive_time_limit(Compiler& c) {
         report_compile_message(c, "Invalid time limit", true);
         return;
     }
+    if (!is_time_text(c.source.line))
+        report_author_warning(
+            c,
+            format_message("Time limit \"%s\" is not a time (H:MM:SS, MM:SS or seconds): ",
+                           c.source.line.c_str()) +
+                (seconds == 0 ? std::string("the quiz has no time limit")
+                              : "read as " + std::to_string(seconds) + " seconds"),
+            c.source.line_number);
     c.header.time_limit = seconds;
 }
 
@@ -162,6 +256,12 @@ void directive_weight(Compiler& c) {
         report_compile_message(c, "Invalid weight", true);
         return;
     }
+    if (!is_plain_number(c.source.line))
+        report_author_warning(c, format_message("Weight \"%s\" is not a number: read as ",
+                                                c.source.line.c_str()) +
+                                     std::to_string(n) +
+                                     (n == 0 ? ", so the questions that follow count nothing" : ""),
+                              c.source.line_number);
     // A question's stored weight has 14 bits; the total must add what is stored.
     if (n > static_cast<int16_t>(WEIGHT_MAX)) {
         report_compile_message(c, format_message("Weight greater than %d - corrected",
@@ -278,6 +378,8 @@ bool compile_pass_one(Compiler& c) {
         const std::string& line = c.source.line;
         // Blank, not merely empty: a line cut at W after its tabs may hold only blanks.
         if ((c.block == Block::answer_list || c.block == Block::help_text) && is_blank_text(line)) {
+            // The rest of a line cut at the window's width: only its line end was left.
+            c.cut_ended_block = c.source.line_is_remainder;
             c.block = Block::none;
             continue;
         }
@@ -286,9 +388,11 @@ bool compile_pass_one(Compiler& c) {
                        ? directive_code(line)
                        : 0;
         if (code != 0) {
+            c.cut_ended_block = false;
             perform_directive(c, code);
             continue;
         }
+        check_line(c, line);
         if (c.block != Block::none) warn_replaced(c);   // not for a comment
         switch (c.block) {
         case Block::none: break;   // a comment

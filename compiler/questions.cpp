@@ -68,6 +68,11 @@ void question_text_line(Compiler& c) {
         c.blank_mark_line_count = q.line_count;
     }
     int total = q.line_count + expand_and_write(c, text, length);
+    if (q.line_count <= QUIZ_QUESTION_ROWS && total > QUIZ_QUESTION_ROWS && c.height > QUIZ_QUESTION_ROWS)
+        report_author_warning(c, format_message("Question longer than the %d lines the quiz shows: "
+                                                "the student does not see the rest",
+                                                long(QUIZ_QUESTION_ROWS)),
+                              q.source_line);
     if (total > c.height) {
         report_compile_message_at(c, format_message("Question exceeds %d lines", c.height),
                                   false, q.source_line);
@@ -109,6 +114,23 @@ void answer_line(Compiler& c) {
     std::string& answer = c.scratch;
     answer.assign(c.source.line);
     normalize_answer(answer, retain);
+    if (c.context->author_checks && !answer.empty()) {
+        if (answer.size() > ANSWER_FIELD_WIDTH && answer.find(' ') == std::string::npos &&
+            macro_find(c.macros, answer.data(), answer.size()) >= 0) {
+            // a macro's name stands for its lines
+        } else if (answer.size() > ANSWER_FIELD_WIDTH) {
+            report_author_warning(c, format_message("Accepted answer longer than the %d characters "
+                                                    "of the answer field: nobody can type it",
+                                                    long(ANSWER_FIELD_WIDTH)),
+                                  c.source.line_number);
+        }
+        if (answer[0] == c.context->menu_selector)
+            report_author_warning(c, std::string("Accepted answer begins with the menu selector '") +
+                                         c.context->menu_selector +
+                                         "', which opens the menus as the first key of the answer "
+                                         "field",
+                                  c.source.line_number);
+    }
     int total = q.answer_count + expand_and_write(c, answer);
     if (total > MAX_ANSWER_LINES) {
         if (!c.answer_limit_reported) {
@@ -149,6 +171,11 @@ void help_line(Compiler& c) {
     const char* text = without_ignore_char(c, &length);
     int limit = c.height - 2;
     int total = q.help_line_count + expand_and_write(c, text, length);
+    if (q.help_line_count <= QUIZ_HELP_ROWS && total > QUIZ_HELP_ROWS && limit > QUIZ_HELP_ROWS)
+        report_author_warning(c, format_message("Help text longer than the %d lines its window "
+                                                "shows: the student does not see the rest",
+                                                long(QUIZ_HELP_ROWS)),
+                              q.source_line);
     if (total > limit) {
         report_compile_message_at(
             c, format_message("Explanatory help text exceeds %d lines", limit), false,

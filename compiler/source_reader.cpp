@@ -179,11 +179,14 @@ void set_definition_text(DefinitionSource& source, std::string bytes, int width)
     reset(source, width);
     size_t end_of_file = bytes.find('\x1A');
     if (end_of_file != std::string::npos) bytes.resize(end_of_file);
-    if (has_high_bit(bytes.data(), bytes.size()) && is_valid_utf8(bytes)) {
-        if (bytes.compare(0, 3, BYTE_ORDER_MARK) == 0) bytes.erase(0, 3);
-        std::vector<size_t> replaced;
-        bytes = text_from_file(bytes, &replaced);
-        source.replaced.assign(replaced.begin(), replaced.end());
+    if (has_high_bit(bytes.data(), bytes.size())) {
+        source.encoding = is_valid_utf8(bytes) ? SourceEncoding::utf8 : SourceEncoding::bytes;
+        if (source.encoding == SourceEncoding::utf8) {
+            if (bytes.compare(0, 3, BYTE_ORDER_MARK) == 0) bytes.erase(0, 3);
+            std::vector<size_t> replaced;
+            bytes = text_from_file(bytes, &replaced);
+            source.replaced.assign(replaced.begin(), replaced.end());
+        }
     }
     source.buffer = std::move(bytes);
     source.has_zero = std::memchr(source.buffer.data(), '\0', source.buffer.size()) != nullptr;
@@ -250,21 +253,27 @@ bool read_definition_line(DefinitionSource& source) {
     const char* lf = find_line_feed(start, window);
     size_t length;    // characters of the line, line feed and dropped CR excluded
     size_t consumed;  // bytes taken from the file
+    bool cut;         // the file's line goes on: its rest is the next logical line
     if (lf != nullptr) {
         size_t before = static_cast<size_t>(lf - start);
         size_t visible = (before > 0 && start[before - 1] == '\r') ? before - 1 : before;
         if (visible + 1 <= take_max) {
             length = visible;
             consumed = before + 1;
+            cut = false;
         } else {
             length = take_max;
             consumed = take_max;
+            cut = true;
         }
     } else {
         length = remaining < take_max ? remaining : take_max;
         consumed = length;
+        cut = remaining > take_max;
     }
     source.position += consumed;
+    source.line_is_remainder = source.cut_pending;
+    source.cut_pending = cut;
 
     if (source.has_zero) {
         const char* zero = static_cast<const char*>(std::memchr(start, '\0', length));

@@ -34,6 +34,8 @@ struct DefinitionSource {
     uint32_t line_number = 0;    // logical lines read so far
     std::string line;            // the line buffer: the last logical line read
     bool line_replaced = false;  // line holds a '?' that stands for such a character
+    bool line_is_remainder = false;  // line is the rest of a file line cut at W - 1
+    bool cut_pending = false;        // the last line was cut before its line end
 };
 
 // The whole text given in memory (as file bytes).

@@ -13,7 +13,9 @@ constexpr int LINE_WIDTH = 78;
 constexpr int LABEL_WIDTH = 20;
 constexpr int QUESTIONS_PER_TICK = 16;
 constexpr int GRADE_COLUMNS = 4;
-constexpr int GRADE_FIELD = 6;   // after the opening quote: the grade, its quote, blanks
+// After the opening quote: the grade, its quote and blanks up to 5 positions (a grade of five
+// characters and its quote take 6).
+constexpr int GRADE_FIELD = 5;
 
 std::string labelled(const char* label, const std::string& value) {
     std::string line = label;
@@ -172,7 +174,7 @@ std::string grade_table_lines(const GradeEntry* grades, int count) {
             while (!line.empty() && line.back() == ' ') line.pop_back();
         out += line;
     }
-    return out + "\n";
+    return out;   // the parameters' closing line feed ends the last line
 }
 
 bool write_listing(const char* database_name, const ListingHeading& heading, TextWriter& out,

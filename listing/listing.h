@@ -38,5 +38,6 @@ bool write_listing(const char* database_name, const ListingHeading& heading, Tex
 
 // The text centred in 78 characters of fill, and a line feed.
 std::string make_banner_line(const std::string& text, char fill);
-// The grade table's lines, each ended by a line feed ("" without entries).
+// The grade table's lines separated by line feeds; the last one has none (the caller ends it).
+// "" without entries.
 std::string grade_table_lines(const GradeEntry* grades, int count);

@@ -114,10 +114,25 @@ int nv_output_option(const NvCommand& command, int argc, char** argv, std::strin
             continue;
         }
         *status = optopt == 'o' ? nv_usage(command, "option -o needs a file name")
-                                : nv_usage(command, "unknown option -%c", optopt);
+                                : nv_unknown_option(command, argc, argv);
         return -1;
     }
     return optind;
+}
+
+int nv_unknown_option(const NvCommand& command, int argc, char** argv) {
+    // getopt reads "--bogus" as the option letters '-', 'b', ...: it stops at the first,
+    // with optind still at that word (or past it when the word ended there).
+    if (optopt == '-') {
+        for (int at : {optind, optind - 1})
+            if (at > 0 && at < argc && std::strncmp(argv[at], "--", 2) == 0)
+                return nv_usage(command, "unknown option %s", argv[at]);
+    }
+    return nv_usage(command, "unknown option -%c", optopt);
+}
+
+std::string nv_count(unsigned long n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
 const NvCommand* nv_find_command(const char* name) {
@@ -130,12 +145,29 @@ std::string nv_text(const std::string& cp437) { return text_for_file(cp437); }
 
 namespace {
 
+// A file name or path standing alone on a line of a message: no blank, and a '/' or a dot
+// with something after it ("plain.SCR", "/srv/quiz/geo.NV"; not "database.").
+bool names_a_file(const std::string& line) {
+    if (line.find(' ') != std::string::npos) return false;
+    size_t dot = line.find('.');
+    return line.find('/') != std::string::npos || (dot != std::string::npos && dot + 1 < line.size());
+}
+
+// A message box's lines as one line: a sentence running over two lines is joined with a
+// blank, a file name is set off with ": ".
 void print_message_lines(const char* const* lines) {
     std::string text;
+    std::string last;
     for (const char* const* p = lines; *p != nullptr; ++p) {
         if (**p == '\0') continue;
-        if (!text.empty()) text += ": ";
-        text += nv_text(*p);
+        std::string line = *p;
+        if (!text.empty()) {
+            char end = last.back();
+            bool sentence_ended = end == '.' || end == '!' || end == '?';
+            text += !sentence_ended && (names_a_file(line) || names_a_file(last)) ? ": " : " ";
+        }
+        text += nv_text(line);
+        last = line;
     }
     std::fprintf(stderr, "nv: %s\n", text.c_str());
 }

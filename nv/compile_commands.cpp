@@ -30,14 +30,16 @@ bool compile_one(const char* path, const std::string& output, bool check_only, b
     CompileContext context;
     context.batch = true;
     context.check_only = check_only;
+    context.author_checks = true;
     context.output_path = output;
     context.collect = print_message;
     context.collect_user = &printed;
     bool created = compile_definition(path, context);
     const CompileResults& r = context.results;
     if (!quiet)
-        std::printf("%s: %u questions, %u errors, %u warnings\n", path, r.question_count,
-                    unsigned(r.error_count), unsigned(r.warning_count));
+        std::printf("%s: %s, %s, %s\n", path, nv_count(r.question_count, "question").c_str(),
+                    nv_count(unsigned(r.error_count), "error").c_str(),
+                    nv_count(unsigned(r.warning_count), "warning").c_str());
     return check_only ? r.error_count == 0 : created;
 }
 
@@ -54,7 +56,7 @@ int run(int argc, char** argv, bool check_only) {
         case 'o': output = optarg; break;
         default:
             if (optopt == 'o') return nv_usage(command, "option -o needs a file name");
-            return nv_usage(command, "unknown option -%c", optopt);
+            return nv_unknown_option(command, argc, argv);
         }
     }
     if (optind >= argc) return nv_usage(command, "no definition file given");

@@ -34,6 +34,11 @@ void nv_print_command_help(const NvCommand& command, FILE* out);
 // message, with the status in *status.
 int nv_output_option(const NvCommand& command, int argc, char** argv, std::string* output,
                      int* status);
+// The usage error for the option getopt just refused (optopt): "unknown option -x", or
+// the whole word of a long one ("unknown option --bogus"). Returns NV_USAGE.
+int nv_unknown_option(const NvCommand& command, int argc, char** argv);
+// "1 question", "2 questions": a count and its noun, singular for one.
+std::string nv_count(unsigned long n, const char* noun);
 // The command of that name, or null.
 const NvCommand* nv_find_command(const char* name);
 

@@ -75,7 +75,7 @@ int nv_decode(int argc, char** argv) {
     const NvCommand& command = *nv_find_command("decode");
     optind = 1;
     opterr = 0;
-    if (getopt(argc, argv, "+") != -1) return nv_usage(command, "unknown option -%c", optopt);
+    if (getopt(argc, argv, "+") != -1) return nv_unknown_option(command, argc, argv);
     if (argc - optind < 1) return nv_usage(command, "no score file given");
     int status = NV_OK;
     for (int i = optind; i < argc; ++i)

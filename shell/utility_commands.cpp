@@ -64,11 +64,8 @@ bool run_listing_command() {
     ListingHeading heading{title_line(), heading_line()};
     bool listed = write_listing(database.c_str(), heading, out, update_menu_clock);
     show_note(nullptr, false);
-    if (!listed) {
-        // The loader has said why; an older listing stays as it was.
-        replace_abort(file);
-        return false;
-    }
+    // A database that cannot be opened (the loader has said why) leaves an empty listing,
+    // and the note below still names it.
     if (!text_flush(out) || !replace_commit(file)) {
         replace_abort(file);
         message("Cannot create print file", output);
@@ -76,7 +73,7 @@ bool run_listing_command() {
     }
     std::string done = "Database Listing Written to File \"" + output + "\"";
     show_note(done.c_str(), true);
-    return true;
+    return listed;
 }
 
 bool run_decode_command() {

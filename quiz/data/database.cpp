@@ -18,7 +18,11 @@
 
 namespace {
 
-constexpr size_t READ_BUFFER_SIZE = 4096;
+// The text reader's window of the file. A refill starts a little before the byte wanted,
+// so that the listing's step back from a question's answers to its text (at most 16
+// lines) stays inside it.
+constexpr size_t READ_BUFFER_SIZE = 8192;
+constexpr uint64_t READ_BACK_MARGIN = 2048;
 
 struct DatabaseState {
     int fd = -1;
@@ -68,7 +72,7 @@ bool read_at(uint64_t offset, void* out, size_t size) {
     uint8_t* p = static_cast<uint8_t*>(out);
     size_t got = 0;
     while (got < size) {
-        ssize_t r = pread(db.fd, p + got, size - got, off_t(offset + got));
+        ssize_t r = file_ops.pread(db.fd, p + got, size - got, off_t(offset + got));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return false;
         got += size_t(r);
@@ -76,25 +80,31 @@ bool read_at(uint64_t offset, void* out, size_t size) {
     return true;
 }
 
-void invalidate_reader(uint64_t position) {
+// Another database (or none): the window of the old one is dropped.
+void drop_reader(uint64_t position) {
     db.read_position = position;
     db.buffer_length = 0;
     db.buffer_start = position;
 }
 
+// A seek within the open database: the window is kept, so a seek that lands inside it
+// reads nothing (the listing seeks to every question's three blocks in turn).
+void seek_reader(uint64_t position) { db.read_position = position; }
+
 // The next raw byte of the file, or -1 at its end (or on a read error).
 int next_byte() {
     if (db.read_position < db.buffer_start ||
         db.read_position >= db.buffer_start + db.buffer_length) {
-        db.buffer_start = db.read_position;
         db.buffer_length = 0;
         if (db.read_position >= db.file_size) return -1;
-        size_t want = size_t(std::min<uint64_t>(READ_BUFFER_SIZE, db.file_size - db.read_position));
+        uint64_t start = db.read_position - std::min(db.read_position, READ_BACK_MARGIN);
+        db.buffer_start = start;
+        size_t want = size_t(std::min<uint64_t>(READ_BUFFER_SIZE, db.file_size - start));
         ssize_t r;
         do {
-            r = pread(db.fd, db.buffer, want, off_t(db.read_position));
+            r = file_ops.pread(db.fd, db.buffer, want, off_t(start));
         } while (r < 0 && errno == EINTR);
-        if (r <= 0) return -1;
+        if (r <= 0 || uint64_t(r) <= db.read_position - start) return -1;
         db.buffer_length = size_t(r);
     }
     return db.buffer[db.read_position++ - db.buffer_start];
@@ -114,7 +124,7 @@ int seek_to(int q, bool (*pick)(const QuestionIndexEntry&, uint64_t& offset, int
     int count = 0;
     if (!pick(r->entry, offset, count)) return 0;
     if (offset > db.file_size) return -1;
-    invalidate_reader(offset);
+    seek_reader(offset);
     return count;
 }
 
@@ -236,7 +246,7 @@ bool open_database(const char* name_or_null, const char* extension, bool report,
     if (!store_open(db.header.question_count, db.header.answer_length, decoded.index.data()))
         return damaged(DatabaseOpenResult::store_failed);
 
-    invalidate_reader(db.text_area_start);
+    drop_reader(db.text_area_start);
     last_result = DatabaseOpenResult::opened;
     sync_score_file_mode();
     return true;
@@ -251,7 +261,7 @@ void close_database() {
     db.grades.clear();
     db.grades.shrink_to_fit();
     db.file_size = db.text_area_start = 0;
-    invalidate_reader(0);
+    drop_reader(0);
 }
 
 bool database_is_open() { return db.fd >= 0; }

@@ -85,6 +85,7 @@ TEST(HelpExamples, CompleteDefinitionsCompileCleanly) {
         CompileContext context;
         context.collect = collect;
         context.collect_user = &collected;
+        context.author_checks = true;   // nor any of nv check's warnings
         EXPECT_TRUE(compile_definition(path.c_str(), context)) << definition;
         for (const std::string& m : collected.messages) ADD_FAILURE() << m << "\n" << definition;
         const CompileResults& r = context.results;

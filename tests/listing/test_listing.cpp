@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
+
+#include "winlib/platform/fileio.h"
 
 #include "listing/listing.h"
 #include "tests/quiz/quiz_fixture.h"
@@ -76,8 +80,7 @@ TEST_F(ListingTest, WholeListingOfASmallQuiz) {
         "Answer Display:     Enabled",
         "Source Lines:       32",
         "Letter Grades:      3",
-        "    90.00 = \"A\"        50.00 = \"B\"         0.00 = \"F\"    ",
-        "",
+        "    90.00 = \"A\"       50.00 = \"B\"        0.00 = \"F\"   ",
         stars(" Question 1 "),
         "Source Line:        18",
         "Presentation:       Enabled",
@@ -108,39 +111,46 @@ TEST_F(ListingTest, WholeListingOfASmallQuiz) {
             << "line " << i + 1;
 }
 
-TEST_F(ListingTest, SevenGradesPrintAsTwoLinesInColumns) {
-    std::string grades = "G=\n90 A\n80 B\n70 C\n60 D\n50 E\n40 F\n0 FAIL\n";
-    std::vector<std::string> lines = lines_of(listing(grades + numbered_quiz(1)));
-    auto entry = [](const char* threshold, const char* grade) {
-        std::string e = std::string("    ") + threshold + " = \"" + grade + "\"";
-        e.resize(e.size() + 6 - (std::string(grade).size() + 1), ' ');
-        return e;
+// The grade table, byte for byte: entries run down the columns (the first count % 4
+// columns one longer), each "    TT.TT = \"" and the grade, its quote and blanks up to 5
+// positions (6 for a grade of five characters); a full line of four loses its trailing
+// blanks; the parameters' line feed ends the last line, so no empty line follows a table
+// (one follows "(none)").
+TEST_F(ListingTest, GradeTablesByteForByte) {
+    struct Case {
+        const char* grades;
+        const char* expected;   // from "Letter Grades:" to the first question's banner
+    } cases[] = {
+        {"G=\nOFF\n", "Letter Grades:      (none)\r\n\r\n"},
+        {"G=\n0 F\n", "Letter Grades:      1\r\n     0.00 = \"F\"   \r\n"},
+        {"G=\n90 A\n50 B+\n0 F\n",
+         "Letter Grades:      3\r\n"
+         "    90.00 = \"A\"       50.00 = \"B+\"       0.00 = \"F\"   \r\n"},
+        {"G=\n90 A\n80 BBB\n70 CCCC\n0 DDDDD\n",
+         "Letter Grades:      4\r\n"
+         "    90.00 = \"A\"       80.00 = \"BBB\"     70.00 = \"CCCC\"     0.00 = \"DDDDD\"\r\n"},
+        {"G=\n90 AAAAA\n80 B\n70 C\n60 D\n0 E\n",
+         "Letter Grades:      5\r\n"
+         "    90.00 = \"AAAAA\"    70.00 = \"C\"       60.00 = \"D\"        0.00 = \"E\"\r\n"
+         "    80.00 = \"B\"   \r\n"},
+        {"G=\n90 A\n80 B\n70 C\n60 D\n50 E\n40 F\n0 FAIL\n",
+         "Letter Grades:      7\r\n"
+         "    90.00 = \"A\"       70.00 = \"C\"       50.00 = \"E\"        0.00 = \"FAIL\"\r\n"
+         "    80.00 = \"B\"       60.00 = \"D\"       40.00 = \"F\"   \r\n"},
+        {"G=\n90 A\n80 B\n70 C\n60 D\n50 E\n40 F\n30 G\n0 H\n",
+         "Letter Grades:      8\r\n"
+         "    90.00 = \"A\"       70.00 = \"C\"       50.00 = \"E\"       30.00 = \"G\"\r\n"
+         "    80.00 = \"B\"       60.00 = \"D\"       40.00 = \"F\"        0.00 = \"H\"\r\n"},
     };
-    std::string first = entry("90.00", "A") + entry("70.00", "C") + entry("50.00", "E") +
-                        entry(" 0.00", "FAIL");
-    while (first.back() == ' ') first.pop_back();
-    std::string second = entry("80.00", "B") + entry("60.00", "D") + entry("40.00", "F");
-    ASSERT_TRUE(has_line(lines, "Letter Grades:      7"));
-    auto at = std::find(lines.begin(), lines.end(), "Letter Grades:      7");
-    ASSERT_LT(at + 3, lines.end());
-    EXPECT_EQ(at[1], first);
-    EXPECT_EQ(at[2], second);
-    EXPECT_EQ(at[3], "");
-
-    // Without a table.
-    lines = lines_of(listing("G=\nOFF\n" + numbered_quiz(1)));
-    at = std::find(lines.begin(), lines.end(), "Letter Grades:      (none)");
-    ASSERT_NE(at, lines.end());
-    EXPECT_EQ(at[1], "");
-    EXPECT_EQ(at[2], stars(" Question 1 "));
-
-    // Eight: two full lines.
-    lines = lines_of(listing("G=\n90 A\n80 B\n70 C\n60 D\n50 E\n40 F\n30 G\n0 H\n" + numbered_quiz(1)));
-    at = std::find(lines.begin(), lines.end(), "Letter Grades:      8");
-    ASSERT_NE(at, lines.end());
-    EXPECT_EQ(at[1].substr(0, 14), "    90.00 = \"A");
-    EXPECT_EQ(at[2].substr(0, 14), "    80.00 = \"B");
-    EXPECT_EQ(at[3], "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grades);
+        std::string text = listing(std::string(c.grades) + numbered_quiz(1));
+        size_t from = text.find("Letter Grades:");
+        size_t to = text.find(stars(" Question 1 "));
+        ASSERT_NE(from, std::string::npos);
+        ASSERT_NE(to, std::string::npos);
+        EXPECT_EQ(text.substr(from, to - from), c.expected);
+    }
 }
 
 TEST_F(ListingTest, WeightSharesOfEachKindOfSubset) {
@@ -217,6 +227,34 @@ TEST_F(ListingTest, ADatabaseThatCannotBeOpenedListsNothing) {
     EXPECT_EQ(out.text, "");
     ASSERT_FALSE(messages().empty());
     EXPECT_EQ(messages().back()[0], "Unable to load database file");
+}
+
+// The listing reads the database in windows of 4 KiB: a seek to the next question's
+// blocks that lands inside the window reads nothing, so the reads are about one per
+// 4 KiB of the file whatever the number of questions.
+int preads = 0;
+ssize_t counting_pread(int fd, void* buffer, size_t size, off_t offset) {
+    ++preads;
+    return ::pread(fd, buffer, size, offset);
+}
+
+TEST_F(ListingTest, ReadsTheDatabaseOncePerWindow) {
+    std::string help_quiz;
+    for (int q = 1; q <= 3000; ++q)
+        help_quiz += "Q=\nQuestion " + std::to_string(q) + "?\nA=\nanswer " + std::to_string(q) +
+                     "\nH=\nSome help for " + std::to_string(q) + ".\n";
+    std::string db = compile_quiz(dir, help_quiz);
+    ASSERT_FALSE(db.empty());
+    struct stat st;
+    ASSERT_EQ(::stat(db.c_str(), &st), 0);
+    preads = 0;
+    file_ops.pread = counting_pread;
+    TextWriter out;
+    bool listed = write_listing(db.c_str(), HEADING, out, nullptr);
+    reset_file_ops();
+    ASSERT_TRUE(listed);
+    EXPECT_NE(out.text.find("Some help for 3000."), std::string::npos);
+    EXPECT_LE(preads, int(st.st_size / 4096) + 8) << st.st_size << " bytes";
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST(NvCheck, SameMessagesNothingWritten) {
     ProgramOutcome checked = box.nv({"check", "faulty.def", "good.def"});
     EXPECT_EQ(checked.status, 1);
     EXPECT_EQ(checked.err, compiled.err);
-    EXPECT_NE(checked.out.find("good.def: 1 questions, 0 errors, 0 warnings"), std::string::npos);
+    EXPECT_NE(checked.out.find("good.def: 1 question, 0 errors, 0 warnings"), std::string::npos);
     EXPECT_EQ(read_text(box.path("good.NV")), "an older database");
     EXPECT_EQ(box.entries(), (std::vector<std::string>{"faulty.def", "good.NV", "good.def"}));
 
@@ -126,6 +126,10 @@ TEST(NvUsage, BadUsageIsOneClearLineAndStatusTwo) {
         {{"frobnicate"}, 2, "nv: unknown command 'frobnicate'"},
         {{"compile"}, 2, "nv: no definition file given"},
         {{"compile", "-x", "a.def"}, 2, "nv: unknown option -x"},
+        {{"compile", "--bogus", "a.def"}, 2, "nv: unknown option --bogus\n"},
+        {{"check", "-q", "--bogus=1", "a.def"}, 2, "nv: unknown option --bogus=1\n"},
+        {{"list", "--bogus", "a.NV"}, 2, "nv: unknown option --bogus\n"},
+        {{"decode", "--bogus", "a.SCR"}, 2, "nv: unknown option --bogus\n"},
         {{"compile", "-o"}, 2, "nv: option -o needs a file name"},
         {{"compile", "-o", "x.NV", "a.def", "b.def"}, 2, "nv: -o takes one definition only"},
         {{"compile", "missing.def"}, 1, "missing.def: error: Cannot open database definition file"},

@@ -69,6 +69,25 @@ TEST(NvList, TheListingIsTheInteractiveCommandsOwn) {
     EXPECT_EQ(box.nv({"list", "."}).status, 1);
 }
 
+// A message box of several lines is one line on standard error: a sentence running over
+// two lines joined with a blank, a file name set off with ": ".
+TEST(NvList, AMessageOfSeveralLinesReadsAsItsSentences) {
+    NvSandbox box;
+    write_text(box.path("enc.def"), "F=\nenc\nE=\nQ=\nOne?\nA=\none\n");
+    ASSERT_EQ(box.nv({"compile", "-q", "enc.def"}).status, 0);
+    write_text(box.path("enc.SCR"), "");   // plain: the database's scrambling is overridden
+    ProgramOutcome o = box.nv({"list", "-o", "enc.LST", "enc.NV"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err,
+              "nv: Existing score file encryption mode is incompatible with this database. The "
+              "database encryption mode has been overridden. Score file encryption is now "
+              "disabled.\n");
+
+    write_text(box.path("bad.NV"), "not a database");
+    EXPECT_EQ(box.nv({"list", "-o", "bad.LST", "bad.NV"}).err,
+              "nv: Unable to load database file: " + box.path("bad.NV") + "\n");
+}
+
 TEST(NvDecode, AScrambledFileBecomesThePlainRecordsWithItsBackup) {
     NvSandbox box;
     write_records(box.path("plain.SCR"), false);

@@ -19,6 +19,7 @@
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "tests/winlib/ui_probe.h"
+#include "winlib/file_select.h"
 #include "winlib/menu.h"
 
 namespace {
@@ -272,6 +273,30 @@ TEST_F(Dispatch, NameDuringAQuiz) {
     dispatch(13);
     ASSERT_FALSE(waits().empty());
     EXPECT_TRUE(shows(waits()[0], "Please Enter Your Name"));
+}
+
+// A database that cannot be opened: the loader's message, then an empty listing that
+// replaces an older one and the note that names it.
+TEST_F(Dispatch, ListingOfADatabaseThatCannotBeOpened) {
+    write_bytes(box.work + "/bad.NV", "not a database");
+    write_bytes(box.work + "/bad.LST", "older listing");
+    set_file_selector_directory("");
+    waits().clear();
+    mem_console_reset();
+    mem_console_set_idle_rounds(1);
+    std::vector<int> keys = {KC_CTRL_END, KC_CTRL_END};
+    for (char c : box.work) keys.push_back(static_cast<unsigned char>(c));
+    keys.push_back(KC_ENTER);   // the directory
+    keys.push_back(KC_ENTER);   // the one database in it
+    for (int k : keys) mem_console_push_keys({k});
+    dispatch_command(CMD_LIST_COMPILED_QUIZ);
+    EXPECT_EQ(mem_console_pending(), 0);
+    EXPECT_TRUE(exists(box.work + "/bad.LST"));
+    EXPECT_EQ(read_bytes(box.work + "/bad.LST"), "");
+    bool noted = false;
+    for (const Screen& s : waits())
+        noted = noted || shows(s, "Database Listing Written to File \"" + box.work + "/bad.LST\"");
+    EXPECT_TRUE(noted);
 }
 
 }  // namespace

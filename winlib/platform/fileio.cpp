@@ -43,6 +43,7 @@ constexpr FileOps REAL_OPS = {
     sys_open, sys_read, sys_write, ::lseek, ::close, ::fsync,
     ::rename, ::unlink, sys_mkstemp, ::ftruncate, ::fchmod, sys_lock, ::statfs,
     ::stat, ::lstat, ::fstat, ::fstatat, ::mkdir, ::opendir, ::readdir, ::closedir,
+    ::pread,
 };
 
 // Longest name a directory entry may have; the temporary names are kept within it.

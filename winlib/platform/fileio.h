@@ -38,6 +38,8 @@ struct FileOps {
     DIR* (*opendir)(const char* path);
     struct dirent* (*readdir)(DIR* dir);   // null at the end, or with errno set on failure
     int (*closedir)(DIR* dir);
+    // A read at an offset that leaves the file position alone (the database's text reader).
+    ssize_t (*pread)(int fd, void* buffer, size_t size, off_t offset);
 };
 
 // The table in use; reset_file_ops puts the real system calls back. Every system call
