@@ -48,6 +48,9 @@ bool score_reader_rewind(ScoreReader& reader);
 // The next line into reader.line; false at the end of the input (or a read error).
 bool score_read_line(ScoreReader& reader);
 void score_push_back(ScoreReader& reader);
+// A line's bytes as read (without its line feed) into the line the reader gives: its
+// carriage returns dropped, UTF-8 converted to the PC character set. raw is used up.
+void score_line_text(std::string& raw, std::string& line);
 
 // Labels of the record, as the writer writes them.
 extern const char* const LABEL_STUDENT;         // "Student Name:"
@@ -95,6 +98,17 @@ constexpr uint32_t ELAPSED_OVER_100_HOURS = 360000;
 // questions) were seen, a line begins with "Student Name:" (pushed back for the next
 // record), or the input ends. The "Administrator:" line is taken when it comes first.
 void parse_score_record(ScoreReader& reader, ExportRecord& record);
+
+// The same a line at a time, for a reader of its own (one that gets its lines as they
+// are appended): start at the "Student Name:" line, then give the record's following
+// lines (up to the next "Student Name:" line) until done.
+struct RecordFields {
+    static constexpr int ALL = 127;
+    int seen = 0;
+};
+void record_fields_start(RecordFields& fields, ExportRecord& record, std::string_view line);
+void record_fields_line(RecordFields& fields, ExportRecord& record, std::string_view line);
+bool record_fields_done(const RecordFields& fields);
 
 // The values of single lines (exposed for tests):
 // "hh:mm:ss" -> seconds; ">100 hrs" -> 360000.

@@ -256,7 +256,10 @@ TEST_F(ExportTest, MendedFaults) {
              for (int q = 0; q < 5; ++q)
                  EXPECT_EQ(code_row(m, q, false),
                            (std::vector<std::string>{"3", "0", std::to_string(sample_code(q))}));
-             EXPECT_EQ(messages(), (std::vector<std::vector<std::string>>{{"Answer matrix was not found"}}));
+             // Bob's table is looked for in the first pass (no answers seen yet) and
+             // again in the second: each search tells.
+             EXPECT_EQ(messages(), (std::vector<std::vector<std::string>>{
+                                       {"Answer matrix was not found"}, {"Answer matrix was not found"}}));
          }},
         {"a file cut short after a record's first table row",
          [] {
@@ -349,7 +352,7 @@ TEST_F(ExportTest, BadInputIsExportedAsFarAsItGoes) {
          {{"Premature end-of-file on score file"}}, 2, 0},
         {"a record without its table",
          whole.substr(0, whole.find("\r\nAnswers:")) + whole.substr(whole.rfind("Student Name:")),
-         {{"Answer matrix was not found"}}, 2, 1},
+         {{"Answer matrix was not found"}, {"Answer matrix was not found"}}, 2, 1},
         {"ending inside the table search", whole.substr(0, whole.rfind("Answers:")),
          {{"Premature end-of-file on score file"}}, 2, 0},
         {"ending where an Entered row is due", whole.substr(0, whole.rfind(" Entered:")),
