@@ -339,6 +339,75 @@ TEST_F(ExportTest, MendedFaults) {
     }
 }
 
+// A text a spreadsheet would take as a formula is written inert, in every text cell
+// of both exports; numbers stay numbers.
+TEST_F(ExportTest, FormulaTextsGetALeadingApostrophe) {
+    struct Case {
+        const char* text;
+        const char* cell;   // as the CSV holds it, quotes undone
+    } cases[] = {
+        {"=1+1", "'=1+1"},
+        {"=HYPERLINK(\"http://x\",\"y\")", "'=HYPERLINK(\"http://x\",\"y\")"},
+        {"+SUM(A1:A9)", "'+SUM(A1:A9)"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tx", "'\tx"},
+        {"-5", "-5"},
+        {"-2.50", "-2.50"},
+        {"+7", "+7"},
+        {"Ann = Bob", "Ann = Bob"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScoreRecord r = sample_record(c.text, 3, true, 40);
+        r.administrator = c.text;
+        r.entered[0] = c.text;
+        const std::string input = plain({r});
+        Rows summary = parse_csv(summary_of(input));
+        ASSERT_EQ(summary.size(), 2u);
+        EXPECT_EQ(summary[1][0], c.cell);
+        EXPECT_EQ(summary[1][11], c.cell);
+        Rows matrix = parse_csv(matrix_of(input));
+        ASSERT_EQ(matrix.size(), 10u + 3u * 2);
+        EXPECT_EQ(matrix[0][0], c.cell);
+        EXPECT_EQ(matrix[9][0], c.cell);
+        EXPECT_EQ(answer_row(matrix, 0)[0], c.cell);
+    }
+    // The score row of the full export is unquoted only for a number.
+    ScoreRecord r = sample_record("Ann", 3);
+    r.final_score = "-1-2%";
+    std::string raw = matrix_of(plain({r}));
+    EXPECT_NE(raw.find("\r\n\"'-1-2\"\r\n"), std::string::npos) << raw;
+    r.final_score = "-5.00%";
+    raw = matrix_of(plain({r}));
+    EXPECT_NE(raw.find("\r\n-5.00\r\n"), std::string::npos) << raw;
+}
+
+// Byte for byte: a score file without records, and one whose last record ends before
+// its table (told by the first pass's look-ahead and again by the second pass).
+TEST_F(ExportTest, NoRecordsAndALastRecordWithoutATable) {
+    EXPECT_EQ(matrix_of("some notes\r\nnothing else\r\n"), "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+    EXPECT_TRUE(messages().empty());
+
+    std::string bob = plain({sample_record("Bob", 2)});
+    const std::string input = plain({sample_record("Ann", 2)}) + bob.substr(0, bob.find("\r\nAnswers:"));
+    EXPECT_EQ(matrix_of(input),
+              "\"Ann\",\"Bob\"\r\n"
+              "\"Capitals\",\"Capitals\"\r\n"
+              "87.50,87.50\r\n"
+              "\"B\",\"B\"\r\n"
+              "\"03/04/26\",\"03/04/26\"\r\n"
+              "\"15:05\",\"15:05\"\r\n"
+              "\"Completed\",\"Completed\"\r\n"
+              "2,2\r\n"
+              "754,754\r\n"
+              "\"\",\"\"\r\n"
+              "3,0\r\n"
+              "2,0\r\n");
+    EXPECT_EQ(messages(), (std::vector<std::vector<std::string>>{{"Premature end-of-file on score file"},
+                                                                  {"Premature end-of-file on score file"}}));
+}
+
 TEST_F(ExportTest, BadInputIsExportedAsFarAsItGoes) {
     std::string whole = plain({sample_record("Ann", 12, true), sample_record("Bob", 12, true)});
     struct Case {
