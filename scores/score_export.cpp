@@ -52,6 +52,19 @@ bool next_line(Export& e) {
     return true;
 }
 
+// A record cut off by the one written after it (score_reader.h): said once the next
+// record (or the end) shows it, with the cut-off record's student.
+struct CutOffReport {
+    long told = 0;
+    std::string student;   // of the record before the one starting now
+};
+
+void report_cut_off(CutOffReport& c, const ScoreReader& in) {
+    if (in.cut_off == c.told) return;
+    c.told = in.cut_off;
+    quiz_message({"Record cut short in score file", c.student.c_str()});
+}
+
 void report_missing() { quiz_message({"Answer matrix was not found"}); }
 
 void report_premature() { quiz_message({"Premature end-of-file on score file"}); }
@@ -255,13 +268,17 @@ bool write_score_summary(ScoreReader& in, TextWriter& out, const ExportProgress*
     start_pass(e, 1);
     bool header = false;
     ExportRecord record;
+    CutOffReport cut;
     while (next_line(e)) {
         if (!line_has_label(in.line, LABEL_STUDENT)) continue;
+        report_cut_off(cut, in);
         if (!header) text_put(out, summary_header_line());
         header = true;
         parse_score_record(in, record);
         text_put(out, summary_line(record));
+        cut.student = record.student;
     }
+    report_cut_off(cut, in);
     close_progress(e);
     return in.error == 0;
 }
@@ -297,12 +314,15 @@ bool pass_records(Export& e, int work, Matrix& m) {
     auto widen = [&](int width) {
         if (width > 1) m.answer_max = std::max(m.answer_max, std::min(ANSWER_MAX, size_t(width - 1)));
     };
+    CutOffReport cut;
     while (next_line(e)) {
         if (!line_has_label(e.in.line, LABEL_STUDENT)) {
             widen(answer_heading_width(e.in.line));
             continue;
         }
+        report_cut_off(cut, e.in);
         parse_score_record(e.in, record);
+        cut.student = record.student;
         work_record_bytes(record, bytes);
         pending.append(reinterpret_cast<const char*>(bytes), WORK_RECORD_SIZE);
         if (pending.size() >= IO_BLOCK) {
@@ -328,6 +348,7 @@ bool pass_records(Export& e, int work, Matrix& m) {
         if (line_has_label(e.in.line, LABEL_ENTERED)) m.answers = true;
         score_push_back(e.in);
     }
+    report_cut_off(cut, e.in);
     if (e.in.error != 0) return fail(e, "Read error on score file");
     if (!pending.empty() && !file_write_all(work, pending.data(), pending.size()))
         return fail(e, "Write error on temporary file");

@@ -40,6 +40,11 @@
 // end-of-file on score file", each time a table search meets them (in the first pass's
 // look-ahead for entered answers, and again for every record in the second pass).
 //
+// A record cut off by the record written after it (a writer stopped half-way; see
+// score_reader.h) is exported as far as it goes, the next record as its own, and
+// "Record cut short in score file" / the cut-off record's student is said (in the
+// full export's first pass only).
+//
 // A score file without records gives a summary without any line and a full export of
 // ten empty rows.
 #pragma once

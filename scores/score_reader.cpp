@@ -147,13 +147,11 @@ bool score_reader_rewind(ScoreReader& r) {
     return true;
 }
 
-bool score_read_line(ScoreReader& r) {
-    if (r.pushed_back) {
-        r.pushed_back = false;
-        ++r.line_count;
-        return true;
-    }
-    r.raw.clear();
+namespace {
+
+// The next raw line (without its line feed) into out; false at the end of the input.
+bool read_raw_line(ScoreReader& r, std::string& out) {
+    out.clear();
     bool any = false;
     bool ended = false;
     while (!ended) {
@@ -163,15 +161,52 @@ bool score_read_line(ScoreReader& r) {
         size_t available = r.end - r.position;
         const void* lf = std::memchr(start, '\n', available);
         size_t take = lf ? size_t(static_cast<const char*>(lf) - start) : available;
-        if (r.raw.size() < SCORE_LINE_LIMIT)
-            r.raw.append(start, std::min(take, SCORE_LINE_LIMIT - r.raw.size()));
+        if (out.size() < SCORE_LINE_LIMIT)
+            out.append(start, std::min(take, SCORE_LINE_LIMIT - out.size()));
         r.position += take;
         if (lf) {
             ++r.position;
             ended = true;
         }
     }
-    if (!any) return false;
+    return any;
+}
+
+}  // namespace
+
+size_t glued_record_start(std::string_view line) {
+    if (line_has_label(line, LABEL_STUDENT)) return std::string_view::npos;
+    const size_t n = std::strlen(LABEL_STUDENT);
+    for (size_t at = 1; at + n <= line.size(); ++at)
+        if (lower(line[at]) == 's' && strncasecmp(line.data() + at, LABEL_STUDENT, n) == 0) return at;
+    return std::string_view::npos;
+}
+
+bool score_read_line(ScoreReader& r) {
+    if (r.pushed_back) {
+        r.pushed_back = false;
+        ++r.line_count;
+        return true;
+    }
+    r.line_cut_off = false;
+    if (!r.ahead.empty()) {
+        r.raw = std::move(r.ahead.front());
+        r.ahead.erase(r.ahead.begin());
+    } else if (!read_raw_line(r, r.raw)) {
+        return false;
+    }
+    size_t glued = glued_record_start(r.raw);
+    if (glued != std::string::npos) {
+        // Read on one line to tell a record written after a cut-off one.
+        std::string next;
+        if (r.ahead.empty() && read_raw_line(r, next)) r.ahead.push_back(std::move(next));
+        if (!r.ahead.empty() && line_has_label(r.ahead.front(), LABEL_DATABASE)) {
+            r.ahead.insert(r.ahead.begin(), r.raw.substr(glued));
+            r.raw.resize(glued);
+            r.line_cut_off = true;
+            ++r.cut_off;
+        }
+    }
     score_line_text(r.raw, r.line);
     ++r.line_count;
     return true;

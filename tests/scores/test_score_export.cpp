@@ -3,8 +3,10 @@
 // CSV with Python's csv module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -406,6 +408,52 @@ TEST_F(ExportTest, NoRecordsAndALastRecordWithoutATable) {
               "2,0\r\n");
     EXPECT_EQ(messages(), (std::vector<std::vector<std::string>>{{"Premature end-of-file on score file"},
                                                                   {"Premature end-of-file on score file"}}));
+}
+
+// A writer stopped half-way leaves a record without its end; the next record's
+// "Student Name:" then follows on the same line. That record is its own, in both
+// exports and in either form, and the cut-off one is said; a student's answer that
+// holds the label is no record.
+TEST_F(ExportTest, ARecordAfterACutOffOneIsItsOwn) {
+    ScoreRecord bob = sample_record("Bob", 3, true);
+    bob.final_score = "33.33%";
+    bob.grade = "F";
+    bob.cells = {"---", "---", "10.00"};
+    const std::string ann = plain({sample_record("Ann", 3, true)});
+    for (const char* cut_in : {"Final Score:          87", "0001-0010  10.00   -", " Entered:     a0"}) {
+        for (bool scramble : {false, true}) {
+            SCOPED_TRACE(std::string(cut_in) + (scramble ? ", scrambled" : ""));
+            std::string cut = ann.substr(0, ann.find(cut_in) + std::strlen(cut_in));
+            std::string input = cut + plain({bob});
+            if (scramble) input = scrambled({sample_record("Ann", 3, true)}).substr(0, cut.size()) + scrambled({bob});
+            messages().clear();
+            Rows summary = parse_csv(summary_of(input));
+            ASSERT_EQ(summary.size(), 3u);
+            EXPECT_EQ(summary[1][0], "Ann");
+            EXPECT_EQ(summary[2][0], "Bob");
+            EXPECT_EQ(summary[2][2], "33.33");
+            EXPECT_EQ(summary[2][3], "F");
+            EXPECT_EQ(messages(), (std::vector<std::vector<std::string>>{{"Record cut short in score file", "Ann"}}));
+            messages().clear();
+            Rows matrix = parse_csv(matrix_of(input));
+            ASSERT_EQ(matrix.size(), 10u + 3u * 2);
+            EXPECT_EQ(matrix[0], (std::vector<std::string>{"Ann", "Bob"}));
+            EXPECT_EQ(matrix[2][1], "33.33");
+            EXPECT_EQ(code_row(matrix, 0, true)[1], "2");
+            EXPECT_EQ(code_row(matrix, 2, true)[1], "3");
+            // Besides what the table searches meet (Ann's table may be gone), said once.
+            const std::vector<std::string> said{"Record cut short in score file", "Ann"};
+            EXPECT_EQ(std::count(messages().begin(), messages().end(), said), 1);
+        }
+    }
+    // An answer that reads "xStudent Name: Eve" is an answer, not Eve's record.
+    ScoreRecord r = sample_record("Ann", 3, true, 40);
+    r.entered[0] = "xStudent Name: Eve";
+    messages().clear();
+    Rows summary = parse_csv(summary_of(plain({r, bob})));
+    EXPECT_EQ(summary.size(), 3u);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(answer_row(parse_csv(matrix_of(plain({r}))), 0)[0], "xStudent Name: Eve");
 }
 
 TEST_F(ExportTest, BadInputIsExportedAsFarAsItGoes) {
