@@ -146,6 +146,33 @@ void take_line(WatchParser& p, const WholeSink& sink, uint64_t end_offset) {
     if (p.in_record) record_fields_line(p.fields, p.open.back(), p.line);
 }
 
+// A whole line in p.raw: taken, or held when it may hold the start of a record written
+// after a cut-off one, which the next line (its "Database Name:") tells.
+void line_done(WatchParser& p, const WholeSink& sink, uint64_t end_offset) {
+    if (p.holding) {
+        p.holding = false;
+        std::string next = std::move(p.raw);
+        if (line_has_label(next, LABEL_DATABASE)) {
+            p.raw = p.held.substr(0, p.held_at);
+            take_line(p, sink, end_offset);
+            p.raw = p.held.substr(p.held_at);
+        } else {
+            p.raw = std::move(p.held);
+        }
+        take_line(p, sink, end_offset);
+        p.raw = std::move(next);
+    }
+    size_t glued = glued_record_start(p.raw);
+    if (glued != std::string::npos) {
+        p.held = std::move(p.raw);
+        p.held_at = glued;
+        p.holding = true;
+        p.raw.clear();
+        return;
+    }
+    take_line(p, sink, end_offset);
+}
+
 // The bytes of the file from offset on (already unscrambled).
 void feed(WatchParser& p, const WholeSink& sink, const char* bytes, size_t size, uint64_t offset) {
     size_t i = 0;
@@ -157,7 +184,7 @@ void feed(WatchParser& p, const WholeSink& sink, const char* bytes, size_t size,
         i += take;
         if (lf) {
             ++i;
-            take_line(p, sink, offset + i);
+            line_done(p, sink, offset + i);
             p.line_start = offset + i;
         }
     }

@@ -34,6 +34,11 @@ struct WatchParser {
     std::string raw;                 // the line being read (up to SCORE_LINE_LIMIT bytes)
     std::string line;
     uint64_t line_start = 0;         // the file offset of the line being read
+    // A line that may end a cut-off record and start the next (score_reader.h), held
+    // until the line after it tells.
+    std::string held;
+    size_t held_at = 0;              // where its "Student Name:" starts
+    bool holding = false;
     // Records begun since the last closing line of asterisks: they count once it comes.
     bool in_record = false;
     RecordFields fields;

@@ -220,4 +220,23 @@ TEST(WatchTable, AHugeTailTakesNoMemory) {
     EXPECT_EQ(students(s), (std::vector<std::string>{"Ann", "Bob"}));
 }
 
+// A writer stopped half-way leaves a record without its end; the record written after
+// it is its own row, not taken as the cut-off one's.
+TEST(WatchTable, ARecordAfterACutOffOneIsItsOwn) {
+    ScratchFile f;
+    const std::string ann = record("Ann", "100.00", "Completed");
+    f.append(ann.substr(0, ann.find("Grade:") + 3));
+    WatchState s;
+    s.path = f.path;
+    watch_refresh(s);
+    EXPECT_EQ(s.counts.records, 0u);
+    f.append(record("Bob", "50.00", "TIME LIMIT"));
+    ASSERT_TRUE(watch_refresh(s));
+    EXPECT_EQ(students(s), (std::vector<std::string>{"Ann", "Bob"}));
+    EXPECT_EQ(s.records[1].score, "50.00");
+    EXPECT_EQ(s.records[1].termination, "TIME LIMIT");
+    EXPECT_EQ(s.records[0].score, "100.00");
+    EXPECT_EQ(s.records[0].termination, "");
+}
+
 }  // namespace
