@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <getopt.h>
 #include <string>
+#include <unistd.h>
 
 #include "compiler/compile.h"
 #include "nv/database_input.h"
 #include "nv/nv.h"
+#include "winlib/platform/visible_text.h"
 
 namespace {
 
@@ -39,12 +41,17 @@ std::string percent_text(unsigned hundredths) {
     return buffer;
 }
 
+// On a terminal a text from the file shows its control characters as escapes.
+std::string shown(const std::string& utf8) {
+    return shows_on_terminal(STDOUT_FILENO) ? visible_escapes(utf8, true, false) : utf8;
+}
+
 void print_text(const std::string& path, const Info& i) {
     const CompileResults& r = i.settings;
-    std::printf("%s\n", path.c_str());
-    std::printf("  Title:           %s\n", i.title.empty() ? "(none)" : i.title.c_str());
+    std::printf("%s\n", shown(path).c_str());
+    std::printf("  Title:           %s\n", i.title.empty() ? "(none)" : shown(i.title).c_str());
     std::printf("  Score file:      %s\n",
-                r.score_file_name.empty() ? "(none)" : r.score_file_name.c_str());
+                r.score_file_name.empty() ? "(none)" : shown(r.score_file_name).c_str());
     std::printf("  Score options:   %s\n", compile_score_options_text(r).c_str());
     std::printf("  Time limit:      %s\n", compile_time_limit_text(r.time_limit).c_str());
     std::printf("  Mode lock:       %s\n", compile_mode_lock_text(r.mode_lock));
@@ -61,7 +68,7 @@ void print_text(const std::string& path, const Info& i) {
     std::printf("  Grades:         ");
     if (i.grades.empty()) std::printf(" (none)");
     for (const auto& [threshold, grade] : i.grades)
-        std::printf(" %s%% %s;", percent_text(threshold).c_str(), grade.c_str());
+        std::printf(" %s%% %s;", percent_text(threshold).c_str(), shown(grade).c_str());
     std::printf("\n");
 }
 
@@ -75,7 +82,7 @@ std::string json_string(const std::string& text) {
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (c < 0x20) {
+            if (c < 0x20 || c == 0x7F) {
                 char buffer[8];
                 std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
                 out += buffer;

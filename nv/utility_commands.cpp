@@ -13,6 +13,7 @@
 #include "scores/score_export.h"
 #include "winlib/platform/fileio.h"
 #include "winlib/platform/text_writer.h"
+#include "winlib/platform/visible_text.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ bool open_output(Output& o) {
     if (output_to_stdout(o)) {
         // The standard output takes the blocks as they come; it is never renamed.
         o.file.fd = 1;
+        o.writer.visible_controls = shows_on_terminal(1);
     } else if (!replace_begin(o.file, o.path)) {
         nv_error("%s: cannot write: %s", o.path.c_str(), std::strerror(o.file.error));
         return false;

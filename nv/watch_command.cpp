@@ -20,6 +20,7 @@
 #include "winlib/platform/fileio.h"
 #include "winlib/platform/keys.h"
 #include "winlib/platform/signals.h"
+#include "winlib/platform/visible_text.h"
 
 namespace {
 
@@ -74,13 +75,13 @@ void draw(const Terminal& t, const WatchState& state) {
     }
     // The last row tells how to leave; the rows above it hold the header and records.
     size_t record_rows = rows > 3 ? rows - 3 : 1;
-    std::vector<std::string> lines = watch_table(state, columns, record_rows);
+    std::vector<std::string> lines = watch_table(state, columns, record_rows, true);
     std::string frame = "\033[H";
     for (const std::string& line : lines) frame += line + "\033[K\r\n";
     frame += "\033[J";
     std::string hint = "q: quit";
-    if (state.records.size() > record_rows)
-        hint += "   (" + std::to_string(state.records.size() - record_rows) +
+    if (state.counts.records > record_rows)
+        hint += "   (" + std::to_string(state.counts.records - record_rows) +
                 " older records not shown)";
     if (hint.size() > columns) hint.resize(columns);
     frame += "\033[" + std::to_string(rows) + ";1H" + hint + "\033[K";
@@ -218,6 +219,9 @@ int nv_watch(int argc, char** argv) {
         nv_error("%s: cannot read: %s", state.path.c_str(), state.problem.c_str());
         return NV_FAILED;
     }
-    for (const std::string& line : watch_table(state, 1000, 0)) std::printf("%s\n", line.c_str());
+    if (!print_watch_table(state, stdout, shows_on_terminal(STDOUT_FILENO))) {
+        nv_error("%s: cannot read: %s", state.path.c_str(), state.problem.c_str());
+        return NV_FAILED;
+    }
     return NV_OK;
 }

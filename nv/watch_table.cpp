@@ -9,61 +9,12 @@
 #include "quiz/data/score_key.h"
 #include "winlib/platform/cp437.h"
 #include "winlib/platform/fileio.h"
+#include "winlib/platform/visible_text.h"
 
 namespace {
 
 constexpr size_t STAR_COUNT = 70;   // the closing line of every record
-
-void forget(WatchState& s) {
-    s.present = false;
-    s.size = 0;
-    s.plain.clear();
-    s.scrambled = false;
-    s.scanned = 0;
-    s.parsed = 0;
-    s.records.clear();
-}
-
-// Appends the file's bytes from offset on; false with errno on a read failure.
-bool read_from(int fd, size_t offset, std::string& out) {
-    if (file_ops.seek(fd, off_t(offset), SEEK_SET) < 0) return false;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = file_read_some(fd, buffer, sizeof buffer);
-        if (n < 0) return false;
-        if (n == 0) return true;
-        out.append(buffer, size_t(n));
-    }
-}
-
-bool is_star_line(const std::string& text, size_t from, size_t to) {
-    if (to > from && text[to - 1] == '\r') --to;
-    if (to - from != STAR_COUNT) return false;
-    for (size_t i = from; i < to; ++i)
-        if (text[i] != '*') return false;
-    return true;
-}
-
-// Parses the records between the last whole one and the newest closing line.
-void parse_new_records(WatchState& s) {
-    size_t whole = s.parsed;
-    for (;;) {
-        size_t end = s.plain.find('\n', s.scanned);
-        if (end == std::string::npos) break;   // a line still being written
-        if (is_star_line(s.plain, s.scanned, end)) whole = end + 1;
-        s.scanned = end + 1;
-    }
-    if (whole == s.parsed) return;
-    ScoreReader reader;
-    score_reader_memory(reader, std::string_view(s.plain).substr(s.parsed, whole - s.parsed));
-    while (score_read_line(reader)) {
-        if (!line_has_label(reader.line, LABEL_STUDENT)) continue;
-        ExportRecord record;
-        parse_score_record(reader, record);
-        s.records.push_back(std::move(record));
-    }
-    s.parsed = whole;
-}
+constexpr size_t READ_BLOCK = size_t(256) << 10;
 
 std::string pad(std::string cp437, size_t width) {
     if (cp437.size() > width) cp437.resize(width);
@@ -117,11 +68,182 @@ std::string shown(std::string cp437, size_t width) {
     return text_for_file(cp437);
 }
 
+// A text from the file, with its control characters as escapes when visible.
+std::string from_file(const std::string& cp437, bool visible) {
+    return visible ? visible_escapes(cp437, false, false) : cp437;
+}
+
+
+void count(WatchCounts& c, const ExportRecord& r) {
+    ++c.records;
+    if (r.termination == "Completed") ++c.completed;
+    long h = score_hundredths(r.score);
+    if (h >= 0) {
+        c.score_total += uint64_t(h);
+        ++c.scored;
+    }
+    if (!r.administrator.empty()) c.administrators = true;
+}
+
+void add_counts(WatchCounts& into, const WatchCounts& c) {
+    into.records += c.records;
+    into.completed += c.completed;
+    into.scored += c.scored;
+    into.score_total += c.score_total;
+    into.administrators = into.administrators || c.administrators;
+}
+
+bool is_star_line(const std::string& raw) {
+    size_t n = raw.size();
+    if (n > 0 && raw[n - 1] == '\r') --n;
+    if (n != STAR_COUNT) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (raw[i] != '*') return false;
+    return true;
+}
+
+// Where the records a closing line makes whole go.
+struct WholeSink {
+    std::deque<ExportRecord>* records;   // the newest kept, at most keep
+    size_t keep;                         // 0: all of them
+    WatchCounts* counts;
+};
+
+void keep_record(std::deque<ExportRecord>& records, size_t keep, ExportRecord&& r) {
+    records.push_back(std::move(r));
+    if (keep != 0 && records.size() > keep) records.pop_front();
+}
+
+// One whole line of the file (its bytes in p.raw, without the line feed).
+void take_line(WatchParser& p, const WholeSink& sink, uint64_t end_offset) {
+    if (is_star_line(p.raw)) {
+        add_counts(*sink.counts, p.open_counts);
+        for (ExportRecord& r : p.open) {
+            count(*sink.counts, r);
+            keep_record(*sink.records, sink.keep, std::move(r));
+        }
+        p.open.clear();
+        p.open_counts = WatchCounts{};
+        p.in_record = false;
+        p.whole_end = end_offset;
+        p.raw.clear();
+        return;
+    }
+    score_line_text(p.raw, p.line);
+    p.raw.clear();
+    if (line_has_label(p.line, LABEL_STUDENT)) {
+        // The oldest record begun since the last closing line has all the fields it
+        // will get: only its counts are kept when there are too many to keep.
+        if (p.open.size() == WATCH_KEPT_RECORDS) {
+            count(p.open_counts, p.open.front());
+            p.open.pop_front();
+        }
+        p.open.emplace_back();
+        record_fields_start(p.fields, p.open.back(), p.line);
+        p.in_record = true;
+        return;
+    }
+    if (p.in_record) record_fields_line(p.fields, p.open.back(), p.line);
+}
+
+// A whole line in p.raw: taken, or held when it may hold the start of a record written
+// after a cut-off one, which the next line (its "Database Name:") tells.
+void line_done(WatchParser& p, const WholeSink& sink, uint64_t end_offset) {
+    if (p.holding) {
+        p.holding = false;
+        std::string next = std::move(p.raw);
+        if (line_has_label(next, LABEL_DATABASE)) {
+            p.raw = p.held.substr(0, p.held_at);
+            take_line(p, sink, end_offset);
+            p.raw = p.held.substr(p.held_at);
+        } else {
+            p.raw = std::move(p.held);
+        }
+        take_line(p, sink, end_offset);
+        p.raw = std::move(next);
+    }
+    size_t glued = glued_record_start(p.raw);
+    if (glued != std::string::npos) {
+        p.held = std::move(p.raw);
+        p.held_at = glued;
+        p.holding = true;
+        p.raw.clear();
+        return;
+    }
+    take_line(p, sink, end_offset);
+}
+
+// The bytes of the file from offset on (already unscrambled).
+void feed(WatchParser& p, const WholeSink& sink, const char* bytes, size_t size, uint64_t offset) {
+    size_t i = 0;
+    while (i < size) {
+        const void* lf = std::memchr(bytes + i, '\n', size - i);
+        size_t take = lf ? size_t(static_cast<const char*>(lf) - (bytes + i)) : size - i;
+        if (p.raw.size() < SCORE_LINE_LIMIT)
+            p.raw.append(bytes + i, std::min(take, SCORE_LINE_LIMIT - p.raw.size()));
+        i += take;
+        if (lf) {
+            ++i;
+            line_done(p, sink, offset + i);
+            p.line_start = offset + i;
+        }
+    }
+}
+
+void unscramble(char* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) bytes[i] = char(uint8_t(bytes[i]) ^ SCORE_KEY_BYTE);
+}
+
+void forget(WatchState& s) {
+    s.present = false;
+    s.size = 0;
+    s.scrambled = false;
+    s.parser = WatchParser{};
+    s.counts = WatchCounts{};
+    s.records.clear();
+    s.stretches.clear();
+    s.since_stretch = 0;
+}
+
+// Reads the file from the state's size on; false with errno on a read failure.
+bool read_more(WatchState& s, int fd) {
+    if (file_ops.seek(fd, off_t(s.size), SEEK_SET) < 0) return false;
+    std::vector<char> buffer(READ_BLOCK);
+    WholeSink sink{&s.records, WATCH_KEPT_RECORDS, &s.counts};
+    for (;;) {
+        ssize_t n = file_read_some(fd, buffer.data(), buffer.size());
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (s.size == 0) s.scrambled = s.parser.scrambled = uint8_t(buffer[0]) == SCRAMBLED_S;
+        if (s.scrambled) unscramble(buffer.data(), size_t(n));
+        const uint64_t before = s.counts.records;
+        feed(s.parser, sink, buffer.data(), size_t(n), s.size);
+        s.size += uint64_t(n);
+        if (s.stretches.empty()) s.stretches.push_back(0);
+        s.since_stretch += s.counts.records - before;
+        if (s.since_stretch >= WATCH_KEPT_RECORDS) {
+            s.stretches.push_back(s.parser.whole_end);
+            s.since_stretch = 0;
+        }
+        if (size_t(n) < buffer.size()) return true;
+    }
+}
+
+std::string record_row(const ExportRecord& r, bool administrators, bool visible) {
+    std::string row =
+        pad(r.student.empty() ? std::string("(no name)") : from_file(r.student, visible), 20) + " ";
+    if (administrators) row += pad(from_file(r.administrator, visible), 16) + " ";
+    row += pad(r.score.empty() ? std::string("?") : from_file(r.score, visible) + "%", 7) + " " +
+           pad(from_file(r.grade, visible), 6) + " " + pad(from_file(r.termination, visible), 11) +
+           " " + pad(elapsed_text(r.elapsed), 9) + " " + start_text(r);
+    return row;
+}
+
 }  // namespace
 
 bool watch_refresh(WatchState& s) {
     const bool had = s.present;
-    const size_t had_records = s.records.size();
+    const uint64_t had_records = s.counts.records;
     const std::string had_problem = s.problem;
     std::string name = s.path;
     struct stat st;
@@ -150,9 +272,7 @@ bool watch_refresh(WatchState& s) {
         s.problem = std::strerror(error);
         return had || had_problem != s.problem;
     }
-    const size_t old_size = s.size;
-    std::string more;
-    bool ok = read_from(fd, old_size, more);
+    bool ok = read_more(s, fd);
     int error = errno;
     file_close(fd);
     if (!ok) {
@@ -164,66 +284,87 @@ bool watch_refresh(WatchState& s) {
     s.found = name;
     s.device = st.st_dev;
     s.inode = st.st_ino;
-    if (s.size == 0 && !more.empty()) s.scrambled = uint8_t(more[0]) == SCRAMBLED_S;
-    s.size += more.size();
-    for (char c : more) s.plain += s.scrambled ? char(uint8_t(c) ^ SCORE_KEY_BYTE) : c;
-    parse_new_records(s);
-    return !had || s.records.size() != had_records || !had_problem.empty() || !same;
+    return !had || s.counts.records != had_records || !had_problem.empty() || !same;
 }
 
-std::vector<std::string> watch_table(const WatchState& s, size_t width, size_t max_rows) {
+std::vector<std::string> watch_table(const WatchState& s, size_t width, size_t max_rows, bool visible) {
     std::vector<std::string> lines;
     // The file's own name: the directory is the teacher's to know, the line stays short.
-    const std::string name = path_last_component(s.found.empty() ? s.path : s.found);
+    const std::string name = from_file(text_from_file(path_last_component(s.found.empty() ? s.path : s.found)), visible);
     if (!s.problem.empty()) {
-        lines.push_back(shown(text_from_file(name) + ": " + s.problem + "; waiting for it", width));
+        lines.push_back(shown(name + ": " + s.problem + "; waiting for it", width));
         return lines;
     }
-    unsigned completed = 0;
-    long total = 0;
-    unsigned scored = 0;
-    bool administrators = false;
-    for (const ExportRecord& r : s.records) {
-        if (r.termination == "Completed") ++completed;
-        long h = score_hundredths(r.score);
-        if (h >= 0) {
-            total += h;
-            ++scored;
-        }
-        if (!r.administrator.empty()) administrators = true;
-    }
-    std::string header = text_from_file(name) + ": ";
-    const size_t n = s.records.size();
-    if (n == 0) {
+    const WatchCounts& c = s.counts;
+    std::string header = name + ": ";
+    if (c.records == 0) {
         header += "no records yet";
     } else {
-        header += std::to_string(n) + (n == 1 ? " record, " : " records, ") +
-                  std::to_string(completed) + " completed";
-        if (scored > 0) {
-            long average = (total + scored / 2) / long(scored);
+        header += std::to_string(c.records) + (c.records == 1 ? " record, " : " records, ") +
+                  std::to_string(c.completed) + " completed";
+        if (c.scored > 0) {
+            uint64_t average = (c.score_total + c.scored / 2) / c.scored;
             char buffer[48];
-            std::snprintf(buffer, sizeof buffer, ", average score %ld.%02ld%%", average / 100,
-                          average % 100);
+            std::snprintf(buffer, sizeof buffer, ", average score %llu.%02llu%%",
+                          static_cast<unsigned long long>(average / 100),
+                          static_cast<unsigned long long>(average % 100));
             header += buffer;
         }
     }
     lines.push_back(shown(header, width));
     std::string columns = pad("Student", 21);
-    if (administrators) columns += pad("Administrator", 17);
+    if (c.administrators) columns += pad("Administrator", 17);
     columns += pad("Score", 8) + pad("Grade", 7) + pad("Termination", 12) + pad("Elapsed", 10) +
                "Started";
     lines.push_back(shown(columns, width));
     size_t listed = 0;
-    for (size_t i = n; i-- > 0;) {
+    for (size_t i = s.records.size(); i-- > 0;) {
         if (max_rows > 0 && listed == max_rows) break;
-        const ExportRecord& r = s.records[i];
-        std::string row = pad(r.student.empty() ? std::string("(no name)") : r.student, 20) + " ";
-        if (administrators) row += pad(r.administrator, 16) + " ";
-        row += pad(r.score.empty() ? std::string("?") : r.score + "%", 7) + " " +
-               pad(r.grade, 6) + " " + pad(r.termination, 11) + " " +
-               pad(elapsed_text(r.elapsed), 9) + " " + start_text(r);
-        lines.push_back(shown(row, width));
+        lines.push_back(shown(record_row(s.records[i], c.administrators, visible), width));
         ++listed;
     }
     return lines;
+}
+
+bool print_watch_table(WatchState& s, FILE* out, bool visible) {
+    constexpr size_t WIDTH = 1000;
+    std::vector<std::string> heading = watch_table(s, WIDTH, 0, visible);
+    heading.resize(std::min<size_t>(heading.size(), 2));   // the rows follow from the file
+    for (const std::string& line : heading) std::fprintf(out, "%s\n", line.c_str());
+    if (!s.problem.empty() || s.counts.records == 0) return s.problem.empty();
+    int fd = file_open_read(s.found);
+    if (fd < 0) {
+        s.problem = std::strerror(errno);
+        return false;
+    }
+    std::vector<char> buffer(READ_BLOCK);
+    std::deque<ExportRecord> records;
+    WatchCounts counts;
+    const uint64_t end = s.parser.whole_end;
+    bool ok = true;
+    for (size_t k = s.stretches.size(); k-- > 0 && ok;) {
+        const uint64_t from = s.stretches[k];
+        const uint64_t to = k + 1 < s.stretches.size() ? s.stretches[k + 1] : end;
+        if (from >= to) continue;
+        WatchParser p;
+        p.scrambled = s.scrambled;
+        records.clear();
+        WholeSink sink{&records, 0, &counts};
+        for (uint64_t at = from; at < to && ok;) {
+            size_t want = size_t(std::min<uint64_t>(buffer.size(), to - at));
+            ssize_t n = file_ops.seek(fd, off_t(at), SEEK_SET) < 0 ? -1 : file_read_some(fd, buffer.data(), want);
+            if (n <= 0) {
+                ok = false;
+                s.problem = n < 0 ? std::strerror(errno) : "the file was cut short";
+                break;
+            }
+            if (s.scrambled) unscramble(buffer.data(), size_t(n));
+            feed(p, sink, buffer.data(), size_t(n), at);
+            at += uint64_t(n);
+        }
+        for (size_t i = records.size(); i-- > 0;)
+            std::fprintf(out, "%s\n", shown(record_row(records[i], s.counts.administrators, visible), WIDTH).c_str());
+    }
+    file_close(fd);
+    return ok;
 }

@@ -22,6 +22,22 @@ void decode_into(std::string& out, const char* bytes, size_t size) {
 
 void message(const char* text, const std::string& name) { quiz_message({text, name.c_str()}); }
 
+// The backup as a copy of the input (open as fd) where no hard link can be made.
+bool copy_backup(int fd, const std::string& backup) {
+    if (file_ops.seek(fd, 0, SEEK_SET) != 0) return false;
+    ReplaceFile copy;
+    if (!replace_begin(copy, backup)) return false;
+    std::vector<char> block(BLOCK);
+    ssize_t n;
+    while ((n = file_read_some(fd, block.data(), BLOCK)) > 0)
+        if (!replace_write(copy, block.data(), size_t(n))) break;
+    if (n < 0 || !replace_commit(copy)) {
+        replace_abort(copy);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string decode_score_bytes(std::string_view scrambled) {
@@ -60,46 +76,38 @@ DecodeOutcome decode_score_file(const std::string& input, bool report_plain) {
         return DecodeOutcome::not_encoded;
     }
 
-    ReplaceFile output, copy;
+    // The decoded text goes to a temporary file beside the score file; the score file
+    // itself stays as it is until that is renamed over it.
+    ReplaceFile output;
     if (!replace_begin(output, name)) {
         file_close(fd);
         message("Cannot open temporary file", output.temp.empty() ? temporary : output.temp);
         return DecodeOutcome::failed;
     }
-    if (!replace_begin(copy, backup)) {
-        file_close(fd);
-        replace_abort(output);
-        message("Cannot create backup file", backup);
-        return DecodeOutcome::failed;
-    }
     std::string decoded;
     while (n > 0) {
-        replace_write(copy, block.data(), size_t(n));
         decoded.clear();
         decode_into(decoded, block.data(), size_t(n));
-        replace_write(output, decoded.data(), decoded.size());
+        if (!replace_write(output, decoded.data(), decoded.size())) break;
         n = file_read_some(fd, block.data(), BLOCK);
     }
-    file_close(fd);
     if (n < 0) {
-        replace_abort(copy);
+        file_close(fd);
         replace_abort(output);
         message("Input file not found", input);
         return DecodeOutcome::failed;
     }
-    if (copy.error != 0) {
-        replace_abort(copy);
-        replace_abort(output);
-        message("Cannot create backup file", backup);
-        return DecodeOutcome::failed;
-    }
     if (output.error != 0) {
-        replace_abort(copy);
+        file_close(fd);
         replace_abort(output);
         message("Cannot create output file", name);
         return DecodeOutcome::failed;
     }
-    if (!replace_commit(copy)) {
+    // The scrambled original becomes the backup: the same file under a second name
+    // where the file system allows it, else a copy.
+    const bool backed_up = link_replacing(output.target, backup) || copy_backup(fd, backup);
+    file_close(fd);
+    if (!backed_up) {
         replace_abort(output);
         message("Cannot create backup file", backup);
         return DecodeOutcome::failed;

@@ -3,10 +3,13 @@
 //
 // QUIZ.SCR scrambled becomes QUIZ.SCR plain (the bytes unscrambled, each line feed
 // written as CR LF: exactly what the writer writes for a plain file), and QUIZ.BAK
-// holds the scrambled file as it was (an older QUIZ.BAK is replaced). Both are written
-// through the file layer's replace-in-one-step writer: QUIZ.SCR is either the old
-// scrambled file or the whole decoded one, never a half file and never missing, and
-// QUIZ.BAK is written whole before QUIZ.SCR is replaced.
+// holds the scrambled file as it was (an older QUIZ.BAK is replaced). The decoded text
+// is written once, to a temporary file beside QUIZ.SCR; the scrambled file becomes
+// QUIZ.BAK by a second name (a hard link, renamed over an older QUIZ.BAK), or by a
+// copy where the file system has no hard links; then the temporary file is fsync'd
+// and renamed over QUIZ.SCR. QUIZ.SCR is either the old scrambled file or the whole
+// decoded one, never a half file and never missing, and QUIZ.BAK is in place before
+// QUIZ.SCR is replaced.
 //
 // Messages (quiz_notify.h), each followed by the name:
 //   "Input file not found"      the input is missing or cannot be opened or read

@@ -26,8 +26,6 @@ struct Export {
     const ExportProgress* progress;
     int pass = 1;
     long last_shown = -LINES_PER_REFRESH;
-    bool reported_missing = false;
-    bool reported_premature = false;
 };
 
 void show(Export& e, const char* label, long number) {
@@ -54,17 +52,22 @@ bool next_line(Export& e) {
     return true;
 }
 
-void report_missing(Export& e) {
-    if (e.reported_missing) return;
-    e.reported_missing = true;
-    quiz_message({"Answer matrix was not found"});
+// A record cut off by the one written after it (score_reader.h): said once the next
+// record (or the end) shows it, with the cut-off record's student.
+struct CutOffReport {
+    long told = 0;
+    std::string student;   // of the record before the one starting now
+};
+
+void report_cut_off(CutOffReport& c, const ScoreReader& in) {
+    if (in.cut_off == c.told) return;
+    c.told = in.cut_off;
+    quiz_message({"Record cut short in score file", c.student.c_str()});
 }
 
-void report_premature(Export& e) {
-    if (e.reported_premature) return;
-    e.reported_premature = true;
-    quiz_message({"Premature end-of-file on score file"});
-}
+void report_missing() { quiz_message({"Answer matrix was not found"}); }
+
+void report_premature() { quiz_message({"Premature end-of-file on score file"}); }
 
 bool fail(Export& e, const char* text) {
     close_progress(e);
@@ -72,8 +75,33 @@ bool fail(Export& e, const char* text) {
     return false;
 }
 
+// A number as a spreadsheet reads one: an optional sign, digits, an optional decimal
+// point with digits.
+bool is_number(std::string_view text) {
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    size_t digits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    }
+    return digits > 0 && i == text.size();
+}
+
+// A spreadsheet takes a cell that begins with one of these as a formula, quoted or
+// not; such a cell gets a leading apostrophe, which shows it as text. Numbers (a
+// negative one too) stay numbers.
+bool needs_neutralising(std::string_view text) {
+    if (text.empty()) return false;
+    char c = text[0];
+    if (c != '=' && c != '+' && c != '-' && c != '@' && c != '\t' && c != '\r') return false;
+    return !is_number(text);
+}
+
 void append_quoted(std::string& out, std::string_view text) {
     out.push_back('"');
+    if (needs_neutralising(text)) out.push_back('\'');
     size_t at = 0;
     while (at < text.size()) {
         size_t quote = text.find('"', at);
@@ -99,10 +127,7 @@ void append_two_digits(std::string& out, unsigned value) {
 // A score is written as it stands when it is a number, as in every record the writer
 // makes; anything else is quoted so that it stays one column.
 void append_score(std::string& out, const std::string& score) {
-    bool number = !score.empty();
-    for (char c : score)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-')) number = false;
-    if (number)
+    if (is_number(score))
         out += score;
     else
         append_quoted(out, score);
@@ -243,13 +268,17 @@ bool write_score_summary(ScoreReader& in, TextWriter& out, const ExportProgress*
     start_pass(e, 1);
     bool header = false;
     ExportRecord record;
+    CutOffReport cut;
     while (next_line(e)) {
         if (!line_has_label(in.line, LABEL_STUDENT)) continue;
+        report_cut_off(cut, in);
         if (!header) text_put(out, summary_header_line());
         header = true;
         parse_score_record(in, record);
         text_put(out, summary_line(record));
+        cut.student = record.student;
     }
+    report_cut_off(cut, in);
     close_progress(e);
     return in.error == 0;
 }
@@ -285,12 +314,15 @@ bool pass_records(Export& e, int work, Matrix& m) {
     auto widen = [&](int width) {
         if (width > 1) m.answer_max = std::max(m.answer_max, std::min(ANSWER_MAX, size_t(width - 1)));
     };
+    CutOffReport cut;
     while (next_line(e)) {
         if (!line_has_label(e.in.line, LABEL_STUDENT)) {
             widen(answer_heading_width(e.in.line));
             continue;
         }
+        report_cut_off(cut, e.in);
         parse_score_record(e.in, record);
+        cut.student = record.student;
         work_record_bytes(record, bytes);
         pending.append(reinterpret_cast<const char*>(bytes), WORK_RECORD_SIZE);
         if (pending.size() >= IO_BLOCK) {
@@ -305,15 +337,18 @@ bool pass_records(Export& e, int work, Matrix& m) {
         int width = 0;
         TableSearch found = find_answer_table(e.in, &width);
         widen(width);
+        if (found == TableSearch::not_found) report_missing();
+        if (found == TableSearch::end_of_input) report_premature();
         if (found != TableSearch::found) continue;
         next_line(e);   // the row
         if (!next_line(e)) {
-            report_premature(e);
+            report_premature();
             continue;
         }
         if (line_has_label(e.in.line, LABEL_ENTERED)) m.answers = true;
         score_push_back(e.in);
     }
+    report_cut_off(cut, e.in);
     if (e.in.error != 0) return fail(e, "Read error on score file");
     if (!pending.empty() && !file_write_all(work, pending.data(), pending.size()))
         return fail(e, "Write error on temporary file");
@@ -358,11 +393,11 @@ bool pass_tables(Export& e, int work, Matrix& m) {
             return false;
         TableSearch found = find_answer_table(e.in, &width);
         if (found == TableSearch::not_found) {
-            report_missing(e);
+            report_missing();
             continue;
         }
         if (found == TableSearch::end_of_input) {
-            report_premature(e);
+            report_premature();
             break;
         }
         while (next_line(e)) {
@@ -380,7 +415,7 @@ bool pass_tables(Export& e, int work, Matrix& m) {
             }
             if (!m.answers) continue;
             if (!next_line(e)) {
-                report_premature(e);
+                report_premature();
                 break;
             }
             if (!line_has_label(e.in.line, LABEL_ENTERED)) {
@@ -505,7 +540,6 @@ bool write_score_matrix(ScoreReader& in, TextWriter& out, int work, const Export
     Export e{in, out, progress};
     Matrix m;
     if (!pass_records(e, work, m)) return false;
-    if (m.records == 0) return true;
     m.cell_size = m.answers ? 1 + m.answer_max + 1 : 1;
     m.cells_base = m.records * WORK_RECORD_SIZE;
     if (m.questions > 0 && !pass_tables(e, work, m)) return false;

@@ -15,7 +15,10 @@
 // question count) a row of cell codes (3 right, 2 wrong, 1 unanswered, 0 none or left
 // out) and, when the records carry entered answers, a row of the answers quoted.
 //
-// Quoted values: inside the quotes a double quote is doubled.
+// Quoted values: inside the quotes a double quote is doubled. A value that begins with
+// '=', '+', '-', '@', a tab or a carriage return and is not a number ("-5", "+2.50")
+// gets a leading apostrophe, so that a spreadsheet shows it as text and never takes it
+// as a formula ("=1+1" is written "'=1+1"). A score that is no number is quoted.
 //
 // The full export transposes through a work file (a temporary file, removed on every
 // way out): pass 1 writes one 198-byte work record per score record (below) and finds
@@ -33,8 +36,17 @@
 // name, "Cannot open output file" / name, "Unable to create temporary file for matrix
 // conversion", "Write error on temporary file", "Read error on temporary file", "Seek
 // error on temporary file", "Write error on export file", "Read error on score file" /
-// name; and, while the export goes on (each at most once per export), "Answer matrix
-// was not found" and "Premature end-of-file on score file".
+// name; and, while the export goes on, "Answer matrix was not found" and "Premature
+// end-of-file on score file", each time a table search meets them (in the first pass's
+// look-ahead for entered answers, and again for every record in the second pass).
+//
+// A record cut off by the record written after it (a writer stopped half-way; see
+// score_reader.h) is exported as far as it goes, the next record as its own, and
+// "Record cut short in score file" / the cut-off record's student is said (in the
+// full export's first pass only).
+//
+// A score file without records gives a summary without any line and a full export of
+// ten empty rows.
 #pragma once
 #include <cstdint>
 #include <string>

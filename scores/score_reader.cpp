@@ -147,13 +147,11 @@ bool score_reader_rewind(ScoreReader& r) {
     return true;
 }
 
-bool score_read_line(ScoreReader& r) {
-    if (r.pushed_back) {
-        r.pushed_back = false;
-        ++r.line_count;
-        return true;
-    }
-    r.raw.clear();
+namespace {
+
+// The next raw line (without its line feed) into out; false at the end of the input.
+bool read_raw_line(ScoreReader& r, std::string& out) {
+    out.clear();
     bool any = false;
     bool ended = false;
     while (!ended) {
@@ -163,28 +161,69 @@ bool score_read_line(ScoreReader& r) {
         size_t available = r.end - r.position;
         const void* lf = std::memchr(start, '\n', available);
         size_t take = lf ? size_t(static_cast<const char*>(lf) - start) : available;
-        if (r.raw.size() < SCORE_LINE_LIMIT)
-            r.raw.append(start, std::min(take, SCORE_LINE_LIMIT - r.raw.size()));
+        if (out.size() < SCORE_LINE_LIMIT)
+            out.append(start, std::min(take, SCORE_LINE_LIMIT - out.size()));
         r.position += take;
         if (lf) {
             ++r.position;
             ended = true;
         }
     }
-    if (!any) return false;
-    if (!r.raw.empty() && r.raw.back() == '\r') r.raw.pop_back();
-    if (std::memchr(r.raw.data(), '\r', r.raw.size()) != nullptr) {
-        size_t out = 0;
-        for (char c : r.raw)
-            if (c != '\r') r.raw[out++] = c;
-        r.raw.resize(out);
+    return any;
+}
+
+}  // namespace
+
+size_t glued_record_start(std::string_view line) {
+    if (line_has_label(line, LABEL_STUDENT)) return std::string_view::npos;
+    const size_t n = std::strlen(LABEL_STUDENT);
+    for (size_t at = 1; at + n <= line.size(); ++at)
+        if (lower(line[at]) == 's' && strncasecmp(line.data() + at, LABEL_STUDENT, n) == 0) return at;
+    return std::string_view::npos;
+}
+
+bool score_read_line(ScoreReader& r) {
+    if (r.pushed_back) {
+        r.pushed_back = false;
+        ++r.line_count;
+        return true;
     }
-    if (all_ascii(r.raw))
-        r.line.swap(r.raw);
-    else
-        r.line = text_from_file(r.raw);
+    r.line_cut_off = false;
+    if (!r.ahead.empty()) {
+        r.raw = std::move(r.ahead.front());
+        r.ahead.erase(r.ahead.begin());
+    } else if (!read_raw_line(r, r.raw)) {
+        return false;
+    }
+    size_t glued = glued_record_start(r.raw);
+    if (glued != std::string::npos) {
+        // Read on one line to tell a record written after a cut-off one.
+        std::string next;
+        if (r.ahead.empty() && read_raw_line(r, next)) r.ahead.push_back(std::move(next));
+        if (!r.ahead.empty() && line_has_label(r.ahead.front(), LABEL_DATABASE)) {
+            r.ahead.insert(r.ahead.begin(), r.raw.substr(glued));
+            r.raw.resize(glued);
+            r.line_cut_off = true;
+            ++r.cut_off;
+        }
+    }
+    score_line_text(r.raw, r.line);
     ++r.line_count;
     return true;
+}
+
+void score_line_text(std::string& raw, std::string& line) {
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    if (std::memchr(raw.data(), '\r', raw.size()) != nullptr) {
+        size_t out = 0;
+        for (char c : raw)
+            if (c != '\r') raw[out++] = c;
+        raw.resize(out);
+    }
+    if (all_ascii(raw))
+        line.swap(raw);
+    else
+        line = text_from_file(raw);
 }
 
 void score_push_back(ScoreReader& r) {
@@ -254,42 +293,54 @@ void parse_total_questions(std::string_view value, ExportRecord& record) {
 }
 
 void parse_score_record(ScoreReader& r, ExportRecord& record) {
-    record = ExportRecord{};
-    record.student = cut(label_value(r.line, LABEL_STUDENT), EXPORT_NAME_MAX);
-    enum { DATABASE = 1, SCORE = 2, GRADE = 4, TERMINATION = 8, ELAPSED = 16, STARTED = 32,
-           TOTAL = 64, ALL = 127 };
-    int seen = 0;
-    while (seen != ALL && score_read_line(r)) {
-        std::string_view line = r.line;
-        if (line_has_label(line, LABEL_STUDENT)) {
+    RecordFields fields;
+    record_fields_start(fields, record, r.line);
+    while (!record_fields_done(fields) && score_read_line(r)) {
+        if (line_has_label(r.line, LABEL_STUDENT)) {
             score_push_back(r);
             break;
         }
-        if (line_has_label(line, LABEL_DATABASE)) {
-            record.database = cut(label_value(line, LABEL_DATABASE), EXPORT_DATABASE_MAX);
-            seen |= DATABASE;
-        } else if (line_has_label(line, LABEL_SCORE)) {
-            std::string_view v = label_value(line, LABEL_SCORE);
-            record.score = cut(v.substr(0, std::min(v.size(), v.find('%'))), EXPORT_SCORE_MAX);
-            seen |= SCORE;
-        } else if (line_has_label(line, LABEL_GRADE)) {
-            record.grade = cut(label_value(line, LABEL_GRADE), EXPORT_GRADE_MAX);
-            seen |= GRADE;
-        } else if (line_has_label(line, LABEL_TERMINATION)) {
-            record.termination = cut(label_value(line, LABEL_TERMINATION), EXPORT_TERMINATION_MAX);
-            seen |= TERMINATION;
-        } else if (line_has_label(line, LABEL_ELAPSED)) {
-            record.elapsed = parse_elapsed(label_value(line, LABEL_ELAPSED));
-            seen |= ELAPSED;
-        } else if (line_has_label(line, LABEL_STARTED)) {
-            parse_start_date(label_value(line, LABEL_STARTED), record);
-            seen |= STARTED;
-        } else if (line_has_label(line, LABEL_TOTAL)) {
-            parse_total_questions(label_value(line, LABEL_TOTAL), record);
-            seen |= TOTAL;
-        } else if (line_has_label(line, LABEL_ADMINISTRATOR)) {
-            record.administrator = cut(label_value(line, LABEL_ADMINISTRATOR), EXPORT_NAME_MAX);
-        }
+        record_fields_line(fields, record, r.line);
+    }
+}
+
+void record_fields_start(RecordFields& fields, ExportRecord& record, std::string_view line) {
+    fields = RecordFields{};
+    record = ExportRecord{};
+    record.student = cut(label_value(line, LABEL_STUDENT), EXPORT_NAME_MAX);
+}
+
+bool record_fields_done(const RecordFields& fields) { return fields.seen == RecordFields::ALL; }
+
+void record_fields_line(RecordFields& fields, ExportRecord& record, std::string_view line) {
+    enum { DATABASE = 1, SCORE = 2, GRADE = 4, TERMINATION = 8, ELAPSED = 16, STARTED = 32,
+       TOTAL = 64 };
+    int& seen = fields.seen;
+    if (seen == RecordFields::ALL) return;
+    if (line_has_label(line, LABEL_DATABASE)) {
+        record.database = cut(label_value(line, LABEL_DATABASE), EXPORT_DATABASE_MAX);
+        seen |= DATABASE;
+    } else if (line_has_label(line, LABEL_SCORE)) {
+        std::string_view v = label_value(line, LABEL_SCORE);
+        record.score = cut(v.substr(0, std::min(v.size(), v.find('%'))), EXPORT_SCORE_MAX);
+        seen |= SCORE;
+    } else if (line_has_label(line, LABEL_GRADE)) {
+        record.grade = cut(label_value(line, LABEL_GRADE), EXPORT_GRADE_MAX);
+        seen |= GRADE;
+    } else if (line_has_label(line, LABEL_TERMINATION)) {
+        record.termination = cut(label_value(line, LABEL_TERMINATION), EXPORT_TERMINATION_MAX);
+        seen |= TERMINATION;
+    } else if (line_has_label(line, LABEL_ELAPSED)) {
+        record.elapsed = parse_elapsed(label_value(line, LABEL_ELAPSED));
+        seen |= ELAPSED;
+    } else if (line_has_label(line, LABEL_STARTED)) {
+        parse_start_date(label_value(line, LABEL_STARTED), record);
+        seen |= STARTED;
+    } else if (line_has_label(line, LABEL_TOTAL)) {
+        parse_total_questions(label_value(line, LABEL_TOTAL), record);
+        seen |= TOTAL;
+    } else if (line_has_label(line, LABEL_ADMINISTRATOR)) {
+        record.administrator = cut(label_value(line, LABEL_ADMINISTRATOR), EXPORT_NAME_MAX);
     }
 }
 

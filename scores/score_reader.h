@@ -10,6 +10,13 @@
 //     line is skipped). A line that is valid UTF-8 is converted to the PC character set,
 //     any other line is taken as PC characters, so positions count characters.
 //   - One line can be pushed back; the next read returns it again.
+//   - A record starts only at "Student Name:" at the start of a line. A writer that was
+//     stopped in the middle of its record leaves a line without its end, and the next
+//     record's "Student Name:" then follows on that line: such a line (one that does
+//     not begin with the label, holds it further on, and is followed by a line that
+//     begins with "Database Name:", the line every record has next) is read as two, the
+//     cut-off record's last line (line_cut_off is set for it) and the next record's
+//     first, so that the record after a cut-off one is never taken as part of it.
 //   - Labels ("Student Name:", ...) are compared without regard to case over their own
 //     length at the start of a line; a value is the rest of the line with leading blanks
 //     skipped.
@@ -34,6 +41,9 @@ struct ScoreReader {
     std::string line;             // the last line read, in the PC character set
     bool pushed_back = false;
     long line_count = 0;          // lines read, drives the progress display
+    std::vector<std::string> ahead;   // raw lines read ahead, next first (at most two)
+    long cut_off = 0;             // records found cut off by the record after them
+    bool line_cut_off = false;    // the last line read is the end of such a record
 };
 
 constexpr size_t SCORE_LINE_LIMIT = size_t(64) << 10;
@@ -48,6 +58,9 @@ bool score_reader_rewind(ScoreReader& reader);
 // The next line into reader.line; false at the end of the input (or a read error).
 bool score_read_line(ScoreReader& reader);
 void score_push_back(ScoreReader& reader);
+// A line's bytes as read (without its line feed) into the line the reader gives: its
+// carriage returns dropped, UTF-8 converted to the PC character set. raw is used up.
+void score_line_text(std::string& raw, std::string& line);
 
 // Labels of the record, as the writer writes them.
 extern const char* const LABEL_STUDENT;         // "Student Name:"
@@ -63,6 +76,11 @@ extern const char* const LABEL_ANSWERS;         // "Answers:"
 extern const char* const LABEL_ENTERED;         // " Entered:"
 
 bool line_has_label(std::string_view line, const char* label);
+// Where a record cut off by the one written after it shows in a line (raw bytes or
+// text): the position of a "Student Name:" after the line's start, in a line that does
+// not begin with one; npos otherwise. Whether it is one is told by the next line
+// (line_has_label(next, LABEL_DATABASE)).
+size_t glued_record_start(std::string_view line);
 // The value after the label, leading blanks skipped.
 std::string_view label_value(std::string_view line, const char* label);
 
@@ -95,6 +113,17 @@ constexpr uint32_t ELAPSED_OVER_100_HOURS = 360000;
 // questions) were seen, a line begins with "Student Name:" (pushed back for the next
 // record), or the input ends. The "Administrator:" line is taken when it comes first.
 void parse_score_record(ScoreReader& reader, ExportRecord& record);
+
+// The same a line at a time, for a reader of its own (one that gets its lines as they
+// are appended): start at the "Student Name:" line, then give the record's following
+// lines (up to the next "Student Name:" line) until done.
+struct RecordFields {
+    static constexpr int ALL = 127;
+    int seen = 0;
+};
+void record_fields_start(RecordFields& fields, ExportRecord& record, std::string_view line);
+void record_fields_line(RecordFields& fields, ExportRecord& record, std::string_view line);
+bool record_fields_done(const RecordFields& fields);
 
 // The values of single lines (exposed for tests):
 // "hh:mm:ss" -> seconds; ">100 hrs" -> 360000.

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "nv/watch_table.h"
 #include "quiz/data/score_key.h"
@@ -157,6 +159,84 @@ TEST(WatchTable, NewestFirstWithCountsAndAverage) {
     EXPECT_EQ(table[2], "Eve                  Mr Jones         0.");
     EXPECT_EQ(table[3].rfind("(no name)", 0), 0u);
     for (const std::string& line : table) EXPECT_LE(line.size(), 40u) << line;
+}
+
+// Long kept in memory: only the counts and the newest records. The whole table, as
+// printed without a terminal, reads the older records again from the file, a stretch
+// at a time, and lists every record newest first.
+TEST(WatchTable, ManyRecordsKeepOnlyWhatTheTableShows) {
+    for (bool scramble : {false, true}) {
+        SCOPED_TRACE(scramble ? "scrambled" : "plain");
+        ScratchFile f;
+        const size_t n = 2 * WATCH_KEPT_RECORDS + 345;
+        std::string bytes;
+        for (size_t i = 0; i < n; ++i)
+            bytes += record("S" + std::to_string(i), i % 2 ? "50.00" : "100.00", i % 3 ? "Completed" : "ABORTED");
+        f.append(scramble ? scrambled(bytes) : bytes);
+        WatchState s;
+        s.path = f.path;
+        ASSERT_TRUE(watch_refresh(s));
+        EXPECT_EQ(s.counts.records, n);
+        EXPECT_EQ(s.counts.completed, n - (n + 2) / 3);
+        ASSERT_EQ(s.records.size(), WATCH_KEPT_RECORDS);
+        EXPECT_EQ(s.records.back().student, "S" + std::to_string(n - 1));
+        EXPECT_EQ(watch_table(s, 200, 2)[0], "lab.SCR: 2345 records, 1563 completed, average score 75.01%");
+
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* out = open_memstream(&text, &size);
+        ASSERT_TRUE(print_watch_table(s, out, false));
+        std::fclose(out);
+        std::string printed(text, size);
+        std::free(text);
+        std::vector<std::string> lines;
+        for (size_t at = 0, lf; (lf = printed.find('\n', at)) != std::string::npos; at = lf + 1)
+            lines.push_back(printed.substr(at, lf - at));
+        ASSERT_EQ(lines.size(), n + 2);
+        EXPECT_EQ(lines[0], watch_table(s, 200, 2)[0]);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ(lines[2 + i].substr(0, lines[2 + i].find(' ')), "S" + std::to_string(n - 1 - i))
+                << "row " << i;
+    }
+}
+
+// A 1 GiB sparse tail of zeros (one line without an end) costs no memory, and a record
+// written after it on a line of its own is taken.
+TEST(WatchTable, AHugeTailTakesNoMemory) {
+    ScratchFile f;
+    f.append(record("Ann", "100.00", "Completed"));
+    ASSERT_EQ(truncate(f.path.c_str(), off_t(1) << 30), 0);
+    WatchState s;
+    s.path = f.path;
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    ASSERT_TRUE(watch_refresh(s));
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(s.counts.records, 1u);
+    EXPECT_EQ(s.size, uint64_t(1) << 30);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "KiB of peak memory grown";
+    f.append("\r\n" + record("Bob", "50.00", "Completed"));
+    ASSERT_TRUE(watch_refresh(s));
+    EXPECT_EQ(students(s), (std::vector<std::string>{"Ann", "Bob"}));
+}
+
+// A writer stopped half-way leaves a record without its end; the record written after
+// it is its own row, not taken as the cut-off one's.
+TEST(WatchTable, ARecordAfterACutOffOneIsItsOwn) {
+    ScratchFile f;
+    const std::string ann = record("Ann", "100.00", "Completed");
+    f.append(ann.substr(0, ann.find("Grade:") + 3));
+    WatchState s;
+    s.path = f.path;
+    watch_refresh(s);
+    EXPECT_EQ(s.counts.records, 0u);
+    f.append(record("Bob", "50.00", "TIME LIMIT"));
+    ASSERT_TRUE(watch_refresh(s));
+    EXPECT_EQ(students(s), (std::vector<std::string>{"Ann", "Bob"}));
+    EXPECT_EQ(s.records[1].score, "50.00");
+    EXPECT_EQ(s.records[1].termination, "TIME LIMIT");
+    EXPECT_EQ(s.records[0].score, "100.00");
+    EXPECT_EQ(s.records[0].termination, "");
 }
 
 }  // namespace

@@ -62,6 +62,61 @@ TEST_F(DecodeTest, ScrambledFileBecomesThePlainRecordsWithTheBackupBeside) {
     EXPECT_TRUE(messages().empty()) << "said only when asked to";
 }
 
+// The backup is the scrambled file itself under a second name (its bytes are not
+// written again); where no hard link can be made, a copy of it.
+TEST_F(DecodeTest, TheBackupIsTheOriginalByAHardLinkOrElseACopy) {
+    const std::string hidden = scrambled(records);
+    for (bool links : {true, false}) {
+        SCOPED_TRACE(links ? "hard link" : "no hard links");
+        write_bytes(scr, hidden);
+        write_bytes(bak, "an older backup");
+        struct stat before;
+        ASSERT_EQ(stat(scr.c_str(), &before), 0);
+        static int writes;
+        writes = 0;
+        file_ops.write = [](int fd, const void* data, size_t size) -> ssize_t {
+            ++writes;
+            return ::write(fd, data, size);
+        };
+        if (!links)
+            file_ops.link = [](const char*, const char*) -> int {
+                errno = EXDEV;
+                return -1;
+            };
+        EXPECT_EQ(decode_score_file(scr, true), DecodeOutcome::decoded);
+        reset_file_ops();
+        EXPECT_TRUE(messages().empty());
+        EXPECT_EQ(read_bytes(scr), plain(records));
+        EXPECT_EQ(read_bytes(bak), hidden);
+        struct stat after;
+        ASSERT_EQ(stat(bak.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, links);
+        EXPECT_EQ(writes, links ? 1 : 2) << "the decoded text once, the copy only without links";
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"QUIZ.BAK", "QUIZ.SCR"}));
+    }
+    // Neither a link nor a copy can be made (the copy's temporary file is refused): the
+    // score file and the older backup stay, and nothing else is left.
+    write_bytes(scr, hidden);
+    write_bytes(bak, "an older backup");
+    file_ops.link = [](const char*, const char*) -> int {
+        errno = EPERM;
+        return -1;
+    };
+    static int temporaries;
+    temporaries = 0;
+    file_ops.mkstemp = [](char* path) -> int {
+        if (++temporaries == 1) return ::mkstemp(path);   // the decoded text's
+        errno = EACCES;
+        return -1;
+    };
+    EXPECT_EQ(decode_score_file(scr, true), DecodeOutcome::failed);
+    reset_file_ops();
+    EXPECT_EQ(messages(), (std::vector<std::vector<std::string>>{{"Cannot create backup file", bak}}));
+    EXPECT_EQ(read_bytes(scr), hidden);
+    EXPECT_EQ(read_bytes(bak), "an older backup");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"QUIZ.BAK", "QUIZ.SCR"}));
+}
+
 TEST_F(DecodeTest, MissingAndEmptyFiles) {
     EXPECT_EQ(decode_score_file(scr, true), DecodeOutcome::failed);
     write_bytes(dir.file("empty.scr"), "");
@@ -71,8 +126,8 @@ TEST_F(DecodeTest, MissingAndEmptyFiles) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"empty.scr"});
 }
 
-// A write that fails half-way, at each of the first writes: the score file is the
-// scrambled one as it was, no half file is left anywhere.
+// A write that fails half-way, at each of the decoded file's writes: the score file is
+// the scrambled one as it was, the older backup too, no half file is left anywhere.
 int writes_left;
 ssize_t failing_write(int fd, const void* data, size_t size) {
     if (writes_left-- <= 0) {
@@ -90,7 +145,7 @@ TEST_F(DecodeTest, AFailureHalfWayLeavesTheScoreFileAsItWas) {
     ASSERT_GT(hidden.size(), size_t(3) << 16);
     write_bytes(scr, hidden);
     write_bytes(bak, "an older backup");
-    for (int at : {0, 1, 2, 3, 5}) {
+    for (int at : {0, 1, 2, 3}) {
         SCOPED_TRACE(at);
         messages().clear();
         writes_left = at;

@@ -3,8 +3,10 @@
 // CSV with Python's csv module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -256,7 +258,10 @@ TEST_F(ExportTest, MendedFaults) {
              for (int q = 0; q < 5; ++q)
                  EXPECT_EQ(code_row(m, q, false),
                            (std::vector<std::string>{"3", "0", std::to_string(sample_code(q))}));
-             EXPECT_EQ(messages(), (std::vector<std::vector<std::string>>{{"Answer matrix was not found"}}));
+             // Bob's table is looked for in the first pass (no answers seen yet) and
+             // again in the second: each search tells.
+             EXPECT_EQ(messages(), (std::vector<std::vector<std::string>>{
+                                       {"Answer matrix was not found"}, {"Answer matrix was not found"}}));
          }},
         {"a file cut short after a record's first table row",
          [] {
@@ -336,6 +341,121 @@ TEST_F(ExportTest, MendedFaults) {
     }
 }
 
+// A text a spreadsheet would take as a formula is written inert, in every text cell
+// of both exports; numbers stay numbers.
+TEST_F(ExportTest, FormulaTextsGetALeadingApostrophe) {
+    struct Case {
+        const char* text;
+        const char* cell;   // as the CSV holds it, quotes undone
+    } cases[] = {
+        {"=1+1", "'=1+1"},
+        {"=HYPERLINK(\"http://x\",\"y\")", "'=HYPERLINK(\"http://x\",\"y\")"},
+        {"+SUM(A1:A9)", "'+SUM(A1:A9)"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tx", "'\tx"},
+        {"-5", "-5"},
+        {"-2.50", "-2.50"},
+        {"+7", "+7"},
+        {"Ann = Bob", "Ann = Bob"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScoreRecord r = sample_record(c.text, 3, true, 40);
+        r.administrator = c.text;
+        r.entered[0] = c.text;
+        const std::string input = plain({r});
+        Rows summary = parse_csv(summary_of(input));
+        ASSERT_EQ(summary.size(), 2u);
+        EXPECT_EQ(summary[1][0], c.cell);
+        EXPECT_EQ(summary[1][11], c.cell);
+        Rows matrix = parse_csv(matrix_of(input));
+        ASSERT_EQ(matrix.size(), 10u + 3u * 2);
+        EXPECT_EQ(matrix[0][0], c.cell);
+        EXPECT_EQ(matrix[9][0], c.cell);
+        EXPECT_EQ(answer_row(matrix, 0)[0], c.cell);
+    }
+    // The score row of the full export is unquoted only for a number.
+    ScoreRecord r = sample_record("Ann", 3);
+    r.final_score = "-1-2%";
+    std::string raw = matrix_of(plain({r}));
+    EXPECT_NE(raw.find("\r\n\"'-1-2\"\r\n"), std::string::npos) << raw;
+    r.final_score = "-5.00%";
+    raw = matrix_of(plain({r}));
+    EXPECT_NE(raw.find("\r\n-5.00\r\n"), std::string::npos) << raw;
+}
+
+// Byte for byte: a score file without records, and one whose last record ends before
+// its table (told by the first pass's look-ahead and again by the second pass).
+TEST_F(ExportTest, NoRecordsAndALastRecordWithoutATable) {
+    EXPECT_EQ(matrix_of("some notes\r\nnothing else\r\n"), "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+    EXPECT_TRUE(messages().empty());
+
+    std::string bob = plain({sample_record("Bob", 2)});
+    const std::string input = plain({sample_record("Ann", 2)}) + bob.substr(0, bob.find("\r\nAnswers:"));
+    EXPECT_EQ(matrix_of(input),
+              "\"Ann\",\"Bob\"\r\n"
+              "\"Capitals\",\"Capitals\"\r\n"
+              "87.50,87.50\r\n"
+              "\"B\",\"B\"\r\n"
+              "\"03/04/26\",\"03/04/26\"\r\n"
+              "\"15:05\",\"15:05\"\r\n"
+              "\"Completed\",\"Completed\"\r\n"
+              "2,2\r\n"
+              "754,754\r\n"
+              "\"\",\"\"\r\n"
+              "3,0\r\n"
+              "2,0\r\n");
+    EXPECT_EQ(messages(), (std::vector<std::vector<std::string>>{{"Premature end-of-file on score file"},
+                                                                  {"Premature end-of-file on score file"}}));
+}
+
+// A writer stopped half-way leaves a record without its end; the next record's
+// "Student Name:" then follows on the same line. That record is its own, in both
+// exports and in either form, and the cut-off one is said; a student's answer that
+// holds the label is no record.
+TEST_F(ExportTest, ARecordAfterACutOffOneIsItsOwn) {
+    ScoreRecord bob = sample_record("Bob", 3, true);
+    bob.final_score = "33.33%";
+    bob.grade = "F";
+    bob.cells = {"---", "---", "10.00"};
+    const std::string ann = plain({sample_record("Ann", 3, true)});
+    for (const char* cut_in : {"Final Score:          87", "0001-0010  10.00   -", " Entered:     a0"}) {
+        for (bool scramble : {false, true}) {
+            SCOPED_TRACE(std::string(cut_in) + (scramble ? ", scrambled" : ""));
+            std::string cut = ann.substr(0, ann.find(cut_in) + std::strlen(cut_in));
+            std::string input = cut + plain({bob});
+            if (scramble) input = scrambled({sample_record("Ann", 3, true)}).substr(0, cut.size()) + scrambled({bob});
+            messages().clear();
+            Rows summary = parse_csv(summary_of(input));
+            ASSERT_EQ(summary.size(), 3u);
+            EXPECT_EQ(summary[1][0], "Ann");
+            EXPECT_EQ(summary[2][0], "Bob");
+            EXPECT_EQ(summary[2][2], "33.33");
+            EXPECT_EQ(summary[2][3], "F");
+            EXPECT_EQ(messages(), (std::vector<std::vector<std::string>>{{"Record cut short in score file", "Ann"}}));
+            messages().clear();
+            Rows matrix = parse_csv(matrix_of(input));
+            ASSERT_EQ(matrix.size(), 10u + 3u * 2);
+            EXPECT_EQ(matrix[0], (std::vector<std::string>{"Ann", "Bob"}));
+            EXPECT_EQ(matrix[2][1], "33.33");
+            EXPECT_EQ(code_row(matrix, 0, true)[1], "2");
+            EXPECT_EQ(code_row(matrix, 2, true)[1], "3");
+            // Besides what the table searches meet (Ann's table may be gone), said once.
+            const std::vector<std::string> said{"Record cut short in score file", "Ann"};
+            EXPECT_EQ(std::count(messages().begin(), messages().end(), said), 1);
+        }
+    }
+    // An answer that reads "xStudent Name: Eve" is an answer, not Eve's record.
+    ScoreRecord r = sample_record("Ann", 3, true, 40);
+    r.entered[0] = "xStudent Name: Eve";
+    messages().clear();
+    Rows summary = parse_csv(summary_of(plain({r, bob})));
+    EXPECT_EQ(summary.size(), 3u);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(answer_row(parse_csv(matrix_of(plain({r}))), 0)[0], "xStudent Name: Eve");
+}
+
 TEST_F(ExportTest, BadInputIsExportedAsFarAsItGoes) {
     std::string whole = plain({sample_record("Ann", 12, true), sample_record("Bob", 12, true)});
     struct Case {
@@ -349,7 +469,7 @@ TEST_F(ExportTest, BadInputIsExportedAsFarAsItGoes) {
          {{"Premature end-of-file on score file"}}, 2, 0},
         {"a record without its table",
          whole.substr(0, whole.find("\r\nAnswers:")) + whole.substr(whole.rfind("Student Name:")),
-         {{"Answer matrix was not found"}}, 2, 1},
+         {{"Answer matrix was not found"}, {"Answer matrix was not found"}}, 2, 1},
         {"ending inside the table search", whole.substr(0, whole.rfind("Answers:")),
          {{"Premature end-of-file on score file"}}, 2, 0},
         {"ending where an Entered row is due", whole.substr(0, whole.rfind(" Entered:")),

@@ -44,6 +44,7 @@ constexpr FileOps REAL_OPS = {
     ::rename, ::unlink, sys_mkstemp, ::ftruncate, ::fchmod, sys_lock, ::statfs,
     ::stat, ::lstat, ::fstat, ::fstatat, ::mkdir, ::opendir, ::readdir, ::closedir,
     ::pread,
+    ::link,
 };
 
 // Longest name a directory entry may have; the temporary names are kept within it.
@@ -754,4 +755,28 @@ void remove_stale_replacements(const std::string& target) {
     }
     file_ops.closedir(dir);
     for (const std::string& path : stale) file_ops.unlink(path.c_str());
+}
+
+bool link_replacing(const std::string& from, const std::string& to) {
+    std::string base = path_last_component(to);
+    const size_t room = NAME_LIMIT - 24;
+    if (base.size() > room) base.resize(room);
+    const std::string stem = directory_prefix(to) + "." + base + ".link" + std::to_string(getpid()) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temp = stem + std::to_string(attempt);
+        if (file_ops.link(from.c_str(), temp.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        if (file_ops.rename(temp.c_str(), to.c_str()) != 0) {
+            int error = errno;
+            file_ops.unlink(temp.c_str());
+            errno = error;
+            return false;
+        }
+        sync_directory(path_directory(to));
+        return true;
+    }
+    errno = EEXIST;
+    return false;
 }

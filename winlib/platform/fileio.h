@@ -40,6 +40,7 @@ struct FileOps {
     int (*closedir)(DIR* dir);
     // A read at an offset that leaves the file position alone (the database's text reader).
     ssize_t (*pread)(int fd, void* buffer, size_t size, off_t offset);
+    int (*link)(const char* existing, const char* new_name);   // a hard link
 };
 
 // The table in use; reset_file_ops puts the real system calls back. Every system call
@@ -125,6 +126,11 @@ bool append_whole(const std::string& path, const std::string& data, int* error);
 bool remove_file(const std::string& path);
 // Replaces an existing file named to, as rename(2) does.
 bool rename_file(const std::string& from, const std::string& to);
+// Gives the file at from a second name, to, replacing a file named to as rename(2)
+// does: a hard link made under a new hidden name beside to, then renamed over it, so
+// that to is either the old file or the new name, never missing. False with errno set
+// (EXDEV, EPERM or ENOTSUP where the file system has no hard links; nothing changed).
+bool link_replacing(const std::string& from, const std::string& to);
 bool file_exists(const std::string& path);   // a regular file (or a link to one), name as given
 bool is_directory(const std::string& path);  // a directory (or a link to one), name as given
 

@@ -1,6 +1,7 @@
 #include "winlib/platform/text_writer.h"
 
 #include "winlib/platform/cp437.h"
+#include "winlib/platform/visible_text.h"
 
 namespace {
 
@@ -13,6 +14,11 @@ void maybe_flush(TextWriter& w) {
 }  // namespace
 
 void text_put(TextWriter& w, std::string_view cp437) {
+    std::string escaped;
+    if (w.visible_controls) {
+        escaped = visible_escapes(cp437, false, true);
+        cp437 = escaped;
+    }
     size_t i = 0;
     while (i < cp437.size()) {
         // A run of plain characters goes in whole.
@@ -34,6 +40,11 @@ void text_put(TextWriter& w, std::string_view cp437) {
 }
 
 void text_put_utf8(TextWriter& w, std::string_view utf8) {
+    std::string escaped;
+    if (w.visible_controls) {
+        escaped = visible_escapes(utf8, true, true);
+        utf8 = escaped;
+    }
     for (char c : utf8) {
         if (c == '\n') w.text.push_back('\r');
         w.text.push_back(c);

@@ -11,6 +11,8 @@
 struct TextWriter {
     ReplaceFile* file = nullptr;   // null: everything stays in text
     std::string text;              // bytes not yet written (all of them without a file)
+    bool visible_controls = false; // output to a terminal: control characters other than
+                                   // '\n' as visible escapes (visible_text.h)
 };
 
 // PC character set text; each '\n' is written as CR LF.
