@@ -98,6 +98,24 @@ TerminalConsole& term() {
     return t;
 }
 
+// The rows a terminal must have for the grid: the 25-row screen fits in 24 (every
+// emulator's default size), its last row, the status panel's bottom border, left out.
+int needed_rows() {
+    const TerminalConsole& t = term();
+    return t.rows == 25 ? 24 : t.rows;
+}
+
+bool terminal_too_small() {
+    const TerminalConsole& t = term();
+    return LINES < needed_rows() || COLS < t.columns;
+}
+
+// The grid rows the terminal shows.
+int shown_rows() {
+    const TerminalConsole& t = term();
+    return LINES < t.rows ? LINES : t.rows;
+}
+
 long long now_ms() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -276,10 +294,12 @@ void update_terminal() {
 void show_notice() {
     TerminalConsole& t = term();
     erase();
-    char text[96];
-    std::snprintf(text, sizeof text, "Norvane needs a terminal of at least %d x %d", t.columns,
-                  t.rows);
-    mvaddnstr(0, 0, text, COLS > 0 ? COLS : 0);
+    char lines[3][96];
+    std::snprintf(lines[0], sizeof lines[0], "Norvane needs a terminal of at least %d x %d;", t.columns,
+                  needed_rows());
+    std::snprintf(lines[1], sizeof lines[1], "this one is %d x %d.", COLS, LINES);
+    std::snprintf(lines[2], sizeof lines[2], "Make it larger, or press Ctrl-C to leave.");
+    for (int i = 0; i < 3 && i < LINES; ++i) mvaddnstr(i, 0, lines[i], COLS > 0 ? COLS : 0);
     apply_cursor(true);
     clearok(curscr, TRUE);
     update_terminal();
@@ -288,7 +308,7 @@ void show_notice() {
 // Everything anew: after a resize, a suspension, or when the terminal was disturbed.
 void redraw_all() {
     TerminalConsole& t = term();
-    t.too_small = LINES < t.rows || COLS < t.columns;
+    t.too_small = terminal_too_small();
     if (t.too_small) {
         show_notice();
         t.full_redraw = true;
@@ -296,7 +316,7 @@ void redraw_all() {
     }
     erase();
     if (int(t.sent.size()) == t.rows * t.columns) {
-        for (int r = 0; r < t.rows; ++r)
+        for (int r = 0; r < shown_rows(); ++r)
             for (int c = 0; c < t.columns; ++c) draw_cell(r, c, t.sent[size_t(r * t.columns + c)]);
         t.full_redraw = false;
     }
@@ -531,8 +551,7 @@ void term_present(const ConsoleImage& image) {
     t.want_row = image.cursor_row;
     t.want_column = image.cursor_column;
 
-    bool too_small = LINES < t.rows || COLS < t.columns;
-    if (too_small) {
+    if (terminal_too_small()) {
         for (size_t i = 0; i < count; ++i) t.sent[i] = image.cells[i];
         if (!t.too_small) {
             t.too_small = true;
@@ -548,11 +567,13 @@ void term_present(const ConsoleImage& image) {
         return;
     }
     bool changed = false;
+    int visible_rows = shown_rows();
     for (int r = 0; r < t.rows; ++r) {
         for (int c = 0; c < t.columns; ++c) {
             size_t i = size_t(r * t.columns + c);
             if (!t.full_redraw && t.sent[i] == image.cells[i]) continue;
             t.sent[i] = image.cells[i];
+            if (r >= visible_rows) continue;   // kept for a terminal made larger
             draw_cell(r, c, image.cells[i]);
             changed = true;
         }
@@ -574,6 +595,10 @@ int term_next_key(int timeout_ms) {
     for (;;) {
         handle_flags();
         if (terminate_flag) return key_after_termination(timeout_ms);
+        // Ctrl-C while the notice hides the screen: the program is on its way out (a
+        // quiz ends and its record is written), and a box it shows meanwhile could not
+        // be seen, so no wait holds it up.
+        if (t.too_small && break_flag) return key_after_termination(timeout_ms);
         KeyCode key;
         while (keydecode_next(&t.decoder, &key)) {
             if (key == CTRL_Z) {

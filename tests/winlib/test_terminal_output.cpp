@@ -229,7 +229,9 @@ TEST_F(Terminal, SmallTerminalShowsANoticeAndResizeRedraws) {
     raise(SIGWINCH);
     key_pressed();  // the wait loop handles the resize
     std::string small = pty_settle(pty).substr(before);
-    EXPECT_NE(small.find("Norvane needs a terminal of at least 80 x 25"), std::string::npos);
+    EXPECT_NE(small.find("Norvane needs a terminal of at least 80 x 24;"), std::string::npos) << small;
+    EXPECT_NE(small.find("this one is 60 x 20."), std::string::npos) << small;
+    EXPECT_NE(small.find("press Ctrl-C to leave."), std::string::npos) << small;
     // Keys typed while the notice hides the screen would act unseen: they are dropped,
     // except Ctrl-C, which still ends the program.
     ASSERT_TRUE(pty_type(pty, "y\r\x03"));
@@ -245,6 +247,31 @@ TEST_F(Terminal, SmallTerminalShowsANoticeAndResizeRedraws) {
     std::string big = pty_settle(pty).substr(before + small.size());
     EXPECT_NE(big.find('Q'), std::string::npos) << "everything redrawn";
     EXPECT_NE(big.find('R'), std::string::npos);
+}
+
+// At 24 rows the 25-row grid is shown without its last row (the status panel's
+// bottom border): no notice, keys count, and what row 24 holds appears once the
+// terminal grows to 25.
+TEST_F(Terminal, TwentyFourRowsShowTheGridWithoutItsLastRow) {
+    pty_set_size(pty, 24, 80);
+    raise(SIGWINCH);
+    key_pressed();
+    size_t before = pty_settle(pty).size();
+    put_cells(0xDB, 0x07, 23, 0, 80);   // full block
+    put_cells(0xB0, 0x07, 24, 0, 80);   // light shade
+    present_screen();
+    std::string shown = pty_settle(pty).substr(before);
+    EXPECT_EQ(shown.find("needs a terminal"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\xe2\x96\x88"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\xe2\x96\x91"), std::string::npos) << "row 24 is left out: " << shown;
+    ASSERT_TRUE(pty_type(pty, "y"));
+    EXPECT_EQ(read_key(), 'y');
+
+    pty_set_size(pty, 25, 80);
+    raise(SIGWINCH);
+    key_pressed();
+    std::string grown = pty_settle(pty).substr(before + shown.size());
+    EXPECT_NE(grown.find("\xe2\x96\x91"), std::string::npos) << grown;
 }
 
 // Alt as Esc and the cursor shapes: asked for where the terminal takes them, the
