@@ -69,6 +69,9 @@ struct TerminalConsole {
     std::string shape_set;     // Ss, not yet expanded; empty when shapes cannot be set
     std::string shape_reset;   // Se: the terminal's own shape
     int shown_style = -1;      // DECSCUSR number last sent; -1 none since the terminal was taken
+    // Without an alternate screen (vt220, the Linux console) the last screen would stay
+    // on the terminal: this clears it when the terminal is given back.
+    std::string clear_at_end;
 
     KeyDecoder decoder{};
     long long last_byte_ms = 0;
@@ -497,10 +500,12 @@ bool term_start() {
     find_mode_capabilities();
     take_modes();
 
+    t.clear_at_end = capability("smcup").empty() ? capability("sgr0") + capability("clear") : "";
+
     // What a crash writes before the program ends.
     std::string reset = capability("sgr0") + capability("cnorm") + t.keypad_off +
                         (t.xterm_like ? ALT_ESCAPE_OFF : "") + t.shape_reset +
-                        capability("rmcup");
+                        capability("rmcup") + t.clear_at_end;
     set_crash_restore(t.out_fd, t.have_modes ? &t.shell_modes : nullptr, reset.data(),
                       reset.size());
 
@@ -524,6 +529,7 @@ void term_stop() {
     give_back_modes();
     curs_set(1);
     endwin();
+    send_capability(t.clear_at_end);
     delscreen(t.screen);
     t.screen = nullptr;
     std::fclose(t.out_file);

@@ -336,6 +336,46 @@ TEST(TerminalModes, AltAsEscAndCursorShapesWhereTheTerminalTakesThem) {
 }
 
 // A crash gives the Alt setting and the cursor shape back too.
+// A terminal without an alternate screen keeps what was last drawn: the program
+// clears it when it gives the terminal back; one with it gets its own screen back.
+TEST(TerminalExit, WithoutAnAlternateScreenTheLastScreenIsCleared) {
+    struct ExitCase {
+        const char* term;
+        const char* clear;   // the entry's clear, "" where the screen is switched back
+    };
+    const ExitCase cases[] = {
+        {"vt220", "\x1b[H\x1b[J"},
+        {"linux", "\x1b[H\x1b[J"},
+        {"xterm-256color", ""},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.term);
+        shutdown_screen();
+        TestPty pty;
+        ASSERT_TRUE(pty_open(pty, 25, 80));
+        pty_start_reading(pty);
+        use_pty(pty);
+        setenv("TERM", c.term, 1);
+        console_use(&terminal_console);
+        ASSERT_TRUE(init_screen(25, 1));
+        put_cells('Q', 0x1F, 12, 10, 20);
+        present_screen();
+        size_t drawn = pty_settle(pty).size();
+        shutdown_screen();
+        std::string end = pty_settle(pty).substr(drawn);
+        console_use(&memory_console);
+        setenv("TERM", "xterm-256color", 1);
+        if (*c.clear) {
+            size_t cleared = end.rfind(c.clear);
+            ASSERT_NE(cleared, std::string::npos) << end;
+            EXPECT_EQ(end.find('Q', cleared), std::string::npos) << "nothing drawn after the clear";
+        } else {
+            EXPECT_NE(end.find("\x1b[?1049l"), std::string::npos) << end;
+            EXPECT_EQ(end.find("\x1b[H\x1b[2J"), std::string::npos) << end;
+        }
+    }
+}
+
 TEST(TerminalModes, CrashRestoreGivesTheModesBack) {
     shutdown_screen();
     TestPty pty;
