@@ -1,7 +1,10 @@
 // norv in terminals of other sizes than 80 x 25: at 24 rows (every emulator's default)
 // the screen is the 25-row one without the status panel's bottom border; below that a
 // notice names both sizes, and Ctrl-C still ends a quiz with its record written.
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,18 @@ TmuxResult start_at(TmuxRun& run, int rows, const std::vector<std::string>& args
     options.args = args;
     options.rows = rows;
     return tmux_start(run, options);
+}
+
+// The columns of the clock (HH:MM:SS) in the main window's bottom border, which may
+// tick between two captures.
+std::vector<bool> clock_columns(const TmuxScreen& s, int row) {
+    std::vector<bool> clock(80, false);
+    auto digit = [&](int c) { return s.cells[row][c].text.size() == 1 && std::isdigit(s.cells[row][c].text[0]); };
+    for (int c = 0; c + 8 <= 80; ++c)
+        if (digit(c) && digit(c + 1) && s.cells[row][c + 2].text == ":" && digit(c + 3) && digit(c + 4) &&
+            s.cells[row][c + 5].text == ":" && digit(c + 6) && digit(c + 7))
+            for (int i = 0; i < 8; ++i) clock[c + i] = true;
+    return clock;
 }
 
 TEST(TerminalSize, AWholeQuizAtTwentyFourRows) {
@@ -50,8 +65,11 @@ TEST(TerminalSize, AWholeQuizAtTwentyFourRows) {
         "the status panel's bottom border"));
     ASSERT_TRUE(tmux_wait_settled(run));
     TmuxScreen full = tmux_capture(run);
+    std::vector<bool> clock = clock_columns(small, 20);
+    ASSERT_EQ(std::count(clock.begin(), clock.end(), true), 8) << "the clock in the bottom border";
     for (int r = 0; r < 24; ++r)
         for (int c = 0; c < 80; ++c) {
+            if (r == 20 && clock[size_t(c)]) continue;
             EXPECT_EQ(full.cells[r][c].text, small.cells[r][c].text) << "row " << r << " column " << c;
             EXPECT_EQ(full.cells[r][c].attr, small.cells[r][c].attr) << "row " << r << " column " << c;
         }
