@@ -16,6 +16,22 @@ namespace {
 void blank_grid() {
     std::memset(console.chars, ' ', sizeof console.chars);
     std::memset(console.attrs, ATTR_TEXT, sizeof console.attrs);
+    console.wrapped = false;
+    console.transcript.clear();
+}
+
+void blank_row(int row) {
+    std::memset(console.chars[row], ' ', CONSOLE_COLUMNS);
+    std::memset(console.attrs[row], ATTR_TEXT, CONSOLE_COLUMNS);
+}
+
+// The screen does not scroll: past row 24 the output goes on at row 0. From then on
+// each row is cleared as the output reaches it, so new lines never mix with old text.
+void next_row() {
+    console.column = 0;
+    if (console.row + 1 >= CONSOLE_ROWS) console.wrapped = true;
+    console.row = (console.row + 1) % CONSOLE_ROWS;
+    if (console.wrapped) blank_row(console.row);
 }
 
 void put_char(uint8_t ch, uint8_t attr) {
@@ -24,16 +40,12 @@ void put_char(uint8_t ch, uint8_t attr) {
         return;
     }
     if (ch == '\n') {
-        console.column = 0;
-        console.row = (console.row + 1) % CONSOLE_ROWS;
+        next_row();
         return;
     }
     console.chars[console.row][console.column] = ch;
     console.attrs[console.row][console.column] = attr;
-    if (++console.column >= CONSOLE_COLUMNS) {
-        console.column = 0;
-        console.row = (console.row + 1) % CONSOLE_ROWS;
-    }
+    if (++console.column >= CONSOLE_COLUMNS) next_row();
 }
 
 bool is_letter(KeyCode key, char upper) {
@@ -54,6 +66,7 @@ void console_init(const ConsoleBackend* backend) {
 
 void console_write(const std::string& text, uint8_t attr) {
     for (char c : text) put_char(static_cast<uint8_t>(c), attr);
+    if (console.transcript.size() < TRANSCRIPT_LIMIT) console.transcript += text;
 }
 
 void console_print(const char* format, ...) {
@@ -85,6 +98,7 @@ void show_banner() {
     console_write(title, ATTR_BANNER);
     console_write(" Installs or upgrades the quiz system from this package directory\n", ATTR_BANNER);
     console_write("\n", ATTR_TEXT);
+    console.transcript.clear();   // the banner is not repeated at the end
 }
 
 void clear_row(int row) {
@@ -97,6 +111,7 @@ void clear_row(int row) {
 KeyCode read_key_or_abort() {
     console.backend->show();
     KeyCode key = console.backend->read_key();
+    console.transcript.clear();
     if (key == KC_ESC || key == KC_CTRL_C) finish_install(1, "\n\nUser Abort.");
     return key;
 }
@@ -108,6 +123,7 @@ bool console_ask(const char* question) {
         if (is_letter(key, 'Y') || is_letter(key, 'N')) {
             bool yes = is_letter(key, 'Y');
             console_print(" %c\n", yes ? 'Y' : 'N');
+            console.transcript.clear();
             return yes;
         }
     }
@@ -178,6 +194,8 @@ KeyCode console_edit_field(int row, int column, std::string& text, int width) {
         } else if (ctrl_end) {
             size_t from = last_was_ctrl_end ? 0 : size_t(cursor);
             for (size_t i = from; i < field.size(); ++i) field[i] = ' ';
+            // The whole field blank: what is typed next starts at its beginning.
+            if (last_was_ctrl_end) cursor = 0;
         } else if (key == KC_ENTER || key == KC_NONE || key >= 256) {
             break;
         }
@@ -185,6 +203,7 @@ KeyCode console_edit_field(int row, int column, std::string& text, int width) {
     }
     console.block_cursor = false;
     draw(ATTR_TEXT);
+    console.transcript.clear();
     size_t end = field.find_last_not_of(' ');
     text = end == std::string::npos ? std::string() : field.substr(0, end + 1);
     return key;

@@ -2,7 +2,8 @@
 // an 80 x 25 grid of PC character and attribute bytes, with a few edit fields placed
 // at fixed rows. Output goes character by character at the console cursor: a carriage
 // return goes to column 0, a line feed to column 0 of the next row, writing past column
-// 79 continues on the next row and moving past row 24 continues at row 0.
+// 79 continues on the next row and moving past row 24 continues at row 0, each row
+// cleared from then on as the output reaches it.
 //
 // The grid is shown through a backend: the terminal (install/terminal.h) or, for tests,
 // memory with keys from a list. Every key is read through read_key_or_abort, so Esc
@@ -34,7 +35,14 @@ struct Console {
     bool block_cursor;            // insert mode of an edit field
     std::string start_directory;  // made current again on every way out
     const ConsoleBackend* backend;
+    bool wrapped;                 // the output went past row 24 since the screen was cleared
+    // What was written since the last key was read (or the banner was shown): the
+    // terminal backend prints it again once it has cleared the screen at the end, so
+    // the closing message and what led to it stay readable.
+    std::string transcript;
 };
+
+constexpr size_t TRANSCRIPT_LIMIT = 16384;
 
 extern Console console;
 

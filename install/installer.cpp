@@ -109,11 +109,15 @@ void run_installer() {
     install.definition_dirs = list_create();
     if (!install.copies || !install.definition_dirs) fail_install_memory();
 
-    if (skip_drives_dialogue()) {
+    bool any_disk = false;
+    for (const Volume& v : install.disks) any_disk = any_disk || v.size > 0;
+    if (!any_disk) {
         console_print(" There is no fixed disk on which to install Norvane.\n");
         finish_install(2, "Installation aborted.\n");
     }
-    scan_fixed_disks();
+    // A skipped disk is only not scanned: with every disk skipped the installation goes
+    // on, knowing of no earlier copy.
+    if (!skip_drives_dialogue()) scan_fixed_disks();
     wait_any_key(true);
 
     if (list_count(install.copies) > 0) {

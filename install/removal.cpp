@@ -1,5 +1,8 @@
 #include "install/removal.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "install/console.h"
 #include "install/installer.h"
 #include "install/target.h"
@@ -8,15 +11,27 @@
 
 namespace {
 
-// The files of earlier editions, their program names in the Linux form.
-const char* const earlier_files[12] = {
-    "NO&RV.HLP", "NORV.HLP", "NO&RV.CFG", "NORV.CFG", "NORV.DOC", "nv",
-    "no&rv", "SAMPLE.DEF", "SAMPLE.NV", "VENDOR.DOC", "FILE_ID.DIZ", "VENDINFO.DIZ",
+// The files of earlier editions. The older program comes in both its forms, the Linux
+// one and the DOS one (found in any letter case).
+const char* const earlier_files[13] = {
+    "NO&RV.HLP", "NORV.HLP", "NO&RV.CFG", "NORV.CFG", "NORV.DOC", "nv", "no&rv",
+    "NO&RV.EXE", "SAMPLE.DEF", "SAMPLE.NV", "VENDOR.DOC", "FILE_ID.DIZ", "VENDINFO.DIZ",
 };
 
+// A file that may be offered: a plain file itself, never a link (whatever it points
+// at stays untouched); run as root, only one root owns in a directory root owns, so
+// nothing of another user's is deleted or reached through a path that user controls.
+bool may_offer(const std::string& path) {
+    struct stat info;
+    if (file_ops.lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (geteuid() != 0) return true;
+    return info.st_uid == 0 && !belongs_to_another_user(path_directory(path));
+}
+
+// Deleting needs no change of mode: unlink takes a read-only file, and removes a link
+// itself rather than what it points at.
 void delete_file(const std::string& path) {
-    set_normal_attributes(path);
-    remove_file(path);   // a failure is not reported
+    if (may_offer(path)) remove_file(path);   // a failure is not reported
 }
 
 }  // namespace
@@ -36,7 +51,7 @@ void remove_earlier_files() {
         for (int i = 0; i < list_count(install.definition_dirs); ++i) {
             std::string dir = static_cast<const char*>(list_at(install.definition_dirs, i));
             std::string path = find_existing_file(join_dir(dir, name));
-            if (path.empty() || !file_exists(path)) continue;
+            if (path.empty() || !may_offer(path)) continue;
             if (delete_all) {
                 delete_file(path);
                 continue;
@@ -63,6 +78,7 @@ void remove_earlier_files() {
                 if (key == 'Y' || key == 'N' || key == 'A' || key == 'Q') answer = char(key);
             }
             console_print(" %c\n", answer);
+            console.transcript.clear();
             if (answer == 'Q') return;
             if (answer == 'Y' || answer == 'A') delete_file(path);
             if (answer == 'A') delete_all = true;

@@ -116,15 +116,22 @@ bool skip_drives_dialogue() {
     console_print(" scan all of the local fixed disks shown above. (NOTE: You should\n");
     console_print(" allow INSTALL to scan the drive containing your DOS files.)\n\n");
     int row = console.row;
+    // The rows the dialogue below the field has written on: five at least (the field's
+    // row and the four below it), more when the list of disks was longer.
+    int rows_used = 5;
     std::string entry;
     std::vector<bool> skipped;
+    auto clear_dialogue = [&] {
+        for (int r = row; r < row + rows_used && r < row + CONSOLE_ROWS; ++r) clear_row(r % CONSOLE_ROWS);
+        rows_used = 5;
+    };
     for (;;) {
-        for (int r = row; r <= row + 4; ++r) clear_row(r % CONSOLE_ROWS);
+        clear_dialogue();
         console_move(row, 0);
         console_print(" Skip Drives ");
         while (console_edit_field(row, 13, entry, 65) != KC_ENTER) {
         }
-        for (int r = row; r <= row + 4; ++r) clear_row(r % CONSOLE_ROWS);
+        clear_dialogue();
         console_move(row, 0);
 
         skipped.assign(install.disks.size(), false);
@@ -153,7 +160,10 @@ bool skip_drives_dialogue() {
             if (v.size > 0 && !skipped[d])
                 console_print(" %c: %s\n", v.letter, screen_text(v.mount_point).c_str());
         }
-        if (console_ask("Is this correct")) break;
+        bool correct = console_ask("Is this correct");
+        int reached = (console.row - row + CONSOLE_ROWS) % CONSOLE_ROWS;
+        if (reached + 1 > rows_used) rows_used = reached + 1;
+        if (correct) break;
     }
     bool left = false;
     for (size_t d = 0; d < install.disks.size(); ++d) {

@@ -30,10 +30,21 @@ void clear_below(int field_row) {
 
 }  // namespace
 
+bool belongs_to_another_user(const std::string& path) {
+    struct stat info;
+    if (file_ops.lstat(path.c_str(), &info) != 0) return true;
+    return info.st_uid != geteuid();
+}
+
 std::string suggested_directory() {
-    if (install.copies && list_count(install.copies) > 0)
-        return display_dir(static_cast<const char*>(list_at(install.copies, 0)));
-    if (geteuid() == 0) return "/opt/norv";
+    // Root never suggests a directory another user owns (a student's copy of norv
+    // could otherwise bring the installation into that student's hands).
+    bool root = geteuid() == 0;
+    for (int i = 0; install.copies && i < list_count(install.copies); ++i) {
+        std::string directory = display_dir(static_cast<const char*>(list_at(install.copies, i)));
+        if (!root || !belongs_to_another_user(directory)) return directory;
+    }
+    if (root) return "/opt/norv";
     const char* home = std::getenv("HOME");
     if (home && *home) return join_dir(home, "norv");
     return "";
@@ -117,11 +128,22 @@ uint64_t free_space_for(const std::string& directory) {
     return uint64_t(info.f_bavail) * uint64_t(info.f_frsize);
 }
 
+uint64_t package_size() {
+    uint64_t total = 0;
+    for (const char* name : package_files) {
+        struct stat info;
+        if (file_ops.stat(join_dir(install.source_directory, name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            total += uint64_t(info.st_size);
+    }
+    return total;
+}
+
 void check_free_space(const std::string& directory) {
-    if (free_space_for(directory) >= MINIMUM_FREE_SPACE) return;
+    uint64_t needed = package_size() + FREE_SPACE_MARGIN;
+    if (free_space_for(directory) >= needed) return;
     console_print(" Insufficient disk space on %s for Norvane installation.\n",
                   screen_text(display_dir(directory)).c_str());
-    console_print(" Installation requires at least %ld bytes of disk space.\n", long(MINIMUM_FREE_SPACE));
+    console_print(" Installation requires at least %llu bytes of disk space.\n", (unsigned long long)needed);
     finish_install(2, "Installation aborted.\n");
 }
 

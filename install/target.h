@@ -3,10 +3,14 @@
 #include <cstdint>
 #include <string>
 
-constexpr uint64_t MINIMUM_FREE_SPACE = 614400;   // bytes on the installation's volume
+// The room asked for beyond the package's own size, on the installation's volume.
+constexpr uint64_t FREE_SPACE_MARGIN = 614400;
 
-// The suggestion before the prompt: the first earlier copy's directory, else /opt/norv
-// for root and ~/norv for others.
+// Whether the file or directory (not followed when it is a link) has another owner
+// than the user running the installer; true when it cannot be asked.
+bool belongs_to_another_user(const std::string& path);
+// The suggestion before the prompt: the first earlier copy's directory (for root the
+// first that root owns), else /opt/norv for root and ~/norv for others.
 std::string suggested_directory();
 // An entry of the prompt as a path: a leading "~" is the home directory, a relative
 // path is taken from the start directory, a trailing '/' is dropped ("" stays "").
@@ -19,7 +23,10 @@ bool make_directory_path(const std::string& path);
 // Free bytes for the directory (of its nearest existing parent when it is missing);
 // NORV_INSTALL_FREE, when set to a number, stands in for the figure (for tests).
 uint64_t free_space_for(const std::string& directory);
-// Ends the installer (code 2) when the directory's volume has too little room.
+// The sum of the package files' sizes in the source directory.
+uint64_t package_size();
+// Ends the installer (code 2) when the directory's volume has less room than the
+// package's size and the margin.
 void check_free_space(const std::string& directory);
 // Copies the package files into the directory (an existing NORV.CFG is kept, a
 // read-only target overwritten); false, after the lines naming the failure and the

@@ -137,12 +137,31 @@ KeyCode read_key() {
     }
 }
 
+// The terminal as it was before: colours reset and the blue screen cleared; then what
+// was written since the last answer (the closing message and what led to it) again in
+// the terminal's own colours, so it stays readable above the shell's prompt.
 [[noreturn]] void finish(int code) {
-    show();
     std::string out = RESET;
-    int row = console.row + 1 < CONSOLE_ROWS ? console.row + 1 : CONSOLE_ROWS - 1;
-    append_move(out, row, 0);
-    if (row == CONSOLE_ROWS - 1) out += "\r\n";
+    out += "\x1b[H\x1b[2J";
+    const std::string& text = console.transcript;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') start = i + 1;
+        else if (text[i] != ' ' && text[i] != '\r') break;
+    }
+    std::string line;
+    for (size_t i = start; i < text.size(); ++i) {
+        uint8_t ch = uint8_t(text[i]);
+        if (ch == '\n') {
+            out += line + "\r\n";
+            line.clear();
+        } else if (ch == '\r') {
+            line.clear();
+        } else {
+            append_char(line, ch);
+        }
+    }
+    if (!line.empty()) out += line + "\r\n";
     write_out(out);
     tcsetattr(0, TCSAFLUSH, &terminal.saved);
     clear_crash_restore();

@@ -69,6 +69,9 @@ struct TerminalConsole {
     std::string shape_set;     // Ss, not yet expanded; empty when shapes cannot be set
     std::string shape_reset;   // Se: the terminal's own shape
     int shown_style = -1;      // DECSCUSR number last sent; -1 none since the terminal was taken
+    // Without an alternate screen (vt220, the Linux console) the last screen would stay
+    // on the terminal: this clears it when the terminal is given back.
+    std::string clear_at_end;
 
     KeyDecoder decoder{};
     long long last_byte_ms = 0;
@@ -96,6 +99,24 @@ struct TerminalConsole {
 TerminalConsole& term() {
     static TerminalConsole t;
     return t;
+}
+
+// The rows a terminal must have for the grid: the 25-row screen fits in 24 (every
+// emulator's default size), its last row, the status panel's bottom border, left out.
+int needed_rows() {
+    const TerminalConsole& t = term();
+    return t.rows == 25 ? 24 : t.rows;
+}
+
+bool terminal_too_small() {
+    const TerminalConsole& t = term();
+    return LINES < needed_rows() || COLS < t.columns;
+}
+
+// The grid rows the terminal shows.
+int shown_rows() {
+    const TerminalConsole& t = term();
+    return LINES < t.rows ? LINES : t.rows;
 }
 
 long long now_ms() {
@@ -276,10 +297,12 @@ void update_terminal() {
 void show_notice() {
     TerminalConsole& t = term();
     erase();
-    char text[96];
-    std::snprintf(text, sizeof text, "Norvane needs a terminal of at least %d x %d", t.columns,
-                  t.rows);
-    mvaddnstr(0, 0, text, COLS > 0 ? COLS : 0);
+    char lines[3][96];
+    std::snprintf(lines[0], sizeof lines[0], "Norvane needs a terminal of at least %d x %d;", t.columns,
+                  needed_rows());
+    std::snprintf(lines[1], sizeof lines[1], "this one is %d x %d.", COLS, LINES);
+    std::snprintf(lines[2], sizeof lines[2], "Make it larger, or press Ctrl-C to leave.");
+    for (int i = 0; i < 3 && i < LINES; ++i) mvaddnstr(i, 0, lines[i], COLS > 0 ? COLS : 0);
     apply_cursor(true);
     clearok(curscr, TRUE);
     update_terminal();
@@ -288,7 +311,7 @@ void show_notice() {
 // Everything anew: after a resize, a suspension, or when the terminal was disturbed.
 void redraw_all() {
     TerminalConsole& t = term();
-    t.too_small = LINES < t.rows || COLS < t.columns;
+    t.too_small = terminal_too_small();
     if (t.too_small) {
         show_notice();
         t.full_redraw = true;
@@ -296,7 +319,7 @@ void redraw_all() {
     }
     erase();
     if (int(t.sent.size()) == t.rows * t.columns) {
-        for (int r = 0; r < t.rows; ++r)
+        for (int r = 0; r < shown_rows(); ++r)
             for (int c = 0; c < t.columns; ++c) draw_cell(r, c, t.sent[size_t(r * t.columns + c)]);
         t.full_redraw = false;
     }
@@ -477,10 +500,12 @@ bool term_start() {
     find_mode_capabilities();
     take_modes();
 
+    t.clear_at_end = capability("smcup").empty() ? capability("sgr0") + capability("clear") : "";
+
     // What a crash writes before the program ends.
     std::string reset = capability("sgr0") + capability("cnorm") + t.keypad_off +
                         (t.xterm_like ? ALT_ESCAPE_OFF : "") + t.shape_reset +
-                        capability("rmcup");
+                        capability("rmcup") + t.clear_at_end;
     set_crash_restore(t.out_fd, t.have_modes ? &t.shell_modes : nullptr, reset.data(),
                       reset.size());
 
@@ -504,6 +529,7 @@ void term_stop() {
     give_back_modes();
     curs_set(1);
     endwin();
+    send_capability(t.clear_at_end);
     delscreen(t.screen);
     t.screen = nullptr;
     std::fclose(t.out_file);
@@ -531,8 +557,7 @@ void term_present(const ConsoleImage& image) {
     t.want_row = image.cursor_row;
     t.want_column = image.cursor_column;
 
-    bool too_small = LINES < t.rows || COLS < t.columns;
-    if (too_small) {
+    if (terminal_too_small()) {
         for (size_t i = 0; i < count; ++i) t.sent[i] = image.cells[i];
         if (!t.too_small) {
             t.too_small = true;
@@ -548,11 +573,13 @@ void term_present(const ConsoleImage& image) {
         return;
     }
     bool changed = false;
+    int visible_rows = shown_rows();
     for (int r = 0; r < t.rows; ++r) {
         for (int c = 0; c < t.columns; ++c) {
             size_t i = size_t(r * t.columns + c);
             if (!t.full_redraw && t.sent[i] == image.cells[i]) continue;
             t.sent[i] = image.cells[i];
+            if (r >= visible_rows) continue;   // kept for a terminal made larger
             draw_cell(r, c, image.cells[i]);
             changed = true;
         }
@@ -574,6 +601,10 @@ int term_next_key(int timeout_ms) {
     for (;;) {
         handle_flags();
         if (terminate_flag) return key_after_termination(timeout_ms);
+        // Ctrl-C while the notice hides the screen: the program is on its way out (a
+        // quiz ends and its record is written), and a box it shows meanwhile could not
+        // be seen, so no wait holds it up.
+        if (t.too_small && break_flag) return key_after_termination(timeout_ms);
         KeyCode key;
         while (keydecode_next(&t.decoder, &key)) {
             if (key == CTRL_Z) {

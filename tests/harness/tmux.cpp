@@ -606,6 +606,25 @@ TmuxResult tmux_type(TmuxRun& run, std::string_view text) {
 
 TmuxScreen tmux_capture(TmuxRun& run) { return parse_capture(capture_raw(run), run.options.columns, run.options.rows); }
 
+TmuxResult tmux_resize(TmuxRun& run, int columns, int rows) {
+    CommandOutput r = tmux(run, {"resize-window", "-t", "norv", "-x", std::to_string(columns), "-y",
+                                 std::to_string(rows)});
+    if (r.status != 0) return fail("tmux could not resize the window: " + r.err + r.out);
+    std::string want = std::to_string(columns) + " " + std::to_string(rows);
+    auto start = Clock::now();
+    for (;;) {
+        std::string size = pane_format(run, "#{pane_width} #{pane_height}");
+        while (!size.empty() && (size.back() == '\n' || size.back() == ' ')) size.pop_back();
+        if (size == want) {
+            run.options.columns = columns;   // what the captures read from now on
+            run.options.rows = rows;
+            return {};
+        }
+        if (ms_since(start) > kTmuxTimeoutMs) return fail("the pane is " + size + ", not " + want);
+        sleep_ms(kPollMs);
+    }
+}
+
 std::vector<std::string> tmux_screen(TmuxRun& run) { return tmux_capture(run).lines; }
 
 std::string tmux_text_at(const TmuxScreen& screen, int row, int column, int count) {

@@ -195,6 +195,10 @@ TmuxResult tmux_wait_for_text(TmuxRun& run, std::string_view text, int timeout_m
 TmuxResult tmux_wait_for(TmuxRun& run, const std::function<bool(const TmuxScreen&)>& condition,
                          std::string_view what, int timeout_ms = kTmuxTimeoutMs);
 
+// Resizes the window (and so the pane and the program's terminal); returns when the
+// pane has the new size.
+TmuxResult tmux_resize(TmuxRun& run, int columns, int rows);
+
 // Reads the screen.
 TmuxScreen tmux_capture(TmuxRun& run);
 std::vector<std::string> tmux_screen(TmuxRun& run);

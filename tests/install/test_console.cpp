@@ -22,10 +22,20 @@ TEST(InstallConsole, OutputWrapsAtTheRightEdgeAndBottomWithoutScrolling) {
     console_move(24, 70);
     console_print("0123456789AB\rZ\n");
     EXPECT_EQ(row_text(24).substr(70), "0123456789");
-    // Past row 24 the output continues at row 0 over the old text; the carriage return
-    // went back to column 0 of that row.
-    EXPECT_EQ(row_text(0).substr(0, 3), "ZBa");
+    // Past row 24 the output continues at row 0, each row cleared as the output reaches
+    // it; the carriage return went back to column 0 of that row.
+    EXPECT_EQ(row_text(0), "ZB");
     EXPECT_EQ(console.row, 1);
+    EXPECT_EQ(row_text(1), "");   // the old "aaaaa" is gone before anything is written there
+    console_print("new\n");
+    EXPECT_EQ(row_text(1), "new");
+    // A new screen starts without the clearing until the output wraps again.
+    show_banner();
+    console_move(5, 0);
+    console_print("kept");
+    console_move(4, 0);
+    console_print("\n");
+    EXPECT_EQ(row_text(5), "kept");
 }
 
 TEST(InstallConsole, BannerClearsTheScreenAndLeavesTheDialogueOnRowThree) {
@@ -103,6 +113,8 @@ TEST(InstallConsole, EditFieldKeys) {
          KC_ENTER},
         {"second ctrl-end blanks all", "abcdef",
          {KC_HOME, KC_RIGHT, KC_RIGHT, KC_CTRL_END, KC_CTRL_END, KC_ENTER}, 10, "", KC_ENTER},
+        {"second ctrl-end puts the cursor at the start", "abcdef",
+         {KC_END, KC_LEFT, KC_CTRL_END, KC_CTRL_END, 'x', 'y', KC_ENTER}, 10, "xy", KC_ENTER},
         {"ctrl-end twice apart", "abcdef",
          {KC_HOME, KC_RIGHT, KC_CTRL_END, KC_LEFT, KC_CTRL_END, KC_ENTER}, 10, "", KC_ENTER},
         {"an extended key ends it", "ab", {'c', KC_F1}, 10, "abc", KC_F1},

@@ -35,10 +35,11 @@ struct InstallSession {
         env.push_back({"NORV_INSTALL_MOUNTS", run.dir + "/mounts"});
         return {};
     }
-    TmuxResult start() {
+    TmuxResult start(bool shell_first = false) {
         TmuxOptions options;
         options.program = source + "/install";
         options.env = env;
+        options.shell_first = shell_first;
         return tmux_start(run, options);
     }
     TmuxResult wait(const std::string& text) { return tmux_wait_for_text(run, text); }
@@ -81,11 +82,19 @@ struct InstallSession {
     }
 };
 
+// The package's size, the sum of its files, and the room the installer asks for.
+uint64_t package_bytes() {
+    uint64_t total = 0;
+    for (const char* name : package_files) total += fs::file_size(dist_path(name));
+    return total;
+}
+uint64_t room_needed() { return package_bytes() + 614400; }
+
 TEST(InstallProgram, FirstInstallationIntoANewDirectory) {
     TMUX_REQUIRE();
     InstallSession s;
     ASSERT_TRUE(s.prepare());
-    s.env.push_back({"NORV_INSTALL_FREE", "614400"});
+    s.env.push_back({"NORV_INSTALL_FREE", std::to_string(room_needed())});
     ASSERT_TRUE(s.start());
     ASSERT_TRUE(s.wait(" Norvane Installation Program V5.30"));
     ASSERT_TRUE(s.wait(" This program will install (or upgrade) the Norvane (NORV) package on"));
@@ -221,7 +230,9 @@ TEST(InstallProgram, EveryAbort) {
         {"Esc in the skip field", "", "", 1, "Escape", "User Abort.", 1},
         {"Esc at any key", "", "", 2, "Escape", "User Abort.", 1},
         {"Esc in the directory field", "", "", 3, "Escape", "User Abort.", 1},
-        {"too little room", "", "614399", 4, nullptr, " Installation requires at least 614400 bytes of disk space.", 2},
+        // Room for the design's margin alone, not for the package: refused before any copy.
+        {"too little room", "", "3000000", 4, nullptr,
+         " Installation requires at least " + std::to_string(room_needed()) + " bytes of disk space.", 2},
         {"a missing package file", "VENDINFO.DIZ", "", 0, "y",
          " The file VENDINFO.DIZ is missing from the NORV package.", 1},
     };
@@ -281,6 +292,118 @@ TEST(InstallProgram, NoFixedDiskAndAReadOnlyUpdateScript) {
         EXPECT_TRUE(exists(s.vol + "/old/no&rv"));
         EXPECT_EQ(get_file(s.vol + "/quiz/norv"), get_file(dist_path("norv")));   // the copy came first
     }
+}
+
+// Skipping the only disk means not scanning it: the installation goes on and finds no
+// earlier copy there.
+TEST(InstallProgram, SkippingTheOnlyDiskInstallsWithoutAScan) {
+    TMUX_REQUIRE();
+    InstallSession s;
+    ASSERT_TRUE(s.prepare());
+    earlier_tree(s.vol);
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.answer("Do you wish to proceed with the installation (Y/N)?", "y"));
+    ASSERT_TRUE(s.wait(" Skip Drives"));
+    ASSERT_TRUE(tmux_type(s.run, "c"));
+    ASSERT_TRUE(s.press("Enter"));
+    ASSERT_TRUE(s.answer("Is this correct (Y/N)?", "y"));
+    ASSERT_TRUE(s.wait("Press Any Key To Continue..."));
+    EXPECT_EQ(s.screen().find("INSTALL is scanning"), std::string::npos) << s.screen();
+    EXPECT_EQ(s.screen().find("There is no fixed disk"), std::string::npos) << s.screen();
+    ASSERT_TRUE(s.press("Space"));
+    ASSERT_TRUE(s.wait(" Enter the drive and directory in which to install Norvane."));
+    EXPECT_EQ(s.screen().find("INSTALL has located copies"), std::string::npos) << s.screen();
+    std::string target = s.vol + "/fresh";
+    ASSERT_TRUE(s.type_directory(target));
+    ASSERT_TRUE(s.answer("does not exist. Create it (Y/N)?", "y"));
+    ASSERT_TRUE(s.answer("Are you sure (Y/N)?", "y"));
+    ASSERT_TRUE(s.finished(0, "Installation is completed!"));
+    EXPECT_EQ(get_file(target + "/norv"), get_file(dist_path("norv")));
+    EXPECT_TRUE(exists(s.vol + "/quiz/SAMPLE.DEF"));   // no earlier copy known, nothing offered
+}
+
+// The field after two Ctrl-End: empty, the cursor at its start, so a path typed next is
+// taken whole however long the suggestion was.
+TEST(InstallProgram, TwoCtrlEndThenATypedPath) {
+    TMUX_REQUIRE();
+    InstallSession s;
+    ASSERT_TRUE(s.prepare());
+    std::string long_dir = s.vol + "/" + std::string(28, 'q');
+    put_file(long_dir + "/norv", "old program", 0755);
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.up_to_directory_prompt());
+    ASSERT_TRUE(s.wait(" INSTALL suggests " + long_dir));
+    std::string target = s.vol + "/t";
+    mkdir(target.c_str(), 0755);
+    ASSERT_TRUE(tmux_send(s.run, {"Ctrl+End", "Ctrl+End"}));
+    ASSERT_TRUE(tmux_type(s.run, target));
+    ASSERT_TRUE(s.press("Enter"));
+    ASSERT_TRUE(s.wait("Are you sure (Y/N)?"));
+    std::vector<std::string> rows = tmux_screen(s.run);
+    bool exact = false;
+    for (const std::string& row : rows) {
+        std::string trimmed = row.substr(0, row.find_last_not_of(' ') + 1);
+        exact = exact || trimmed == " INSTALL suggests " + target;
+    }
+    EXPECT_TRUE(exact) << s.screen();
+    ASSERT_TRUE(s.press("Escape"));
+    ASSERT_TRUE(s.finished(1, "User Abort."));
+}
+
+// A fake earlier copy in a student's directory, with a link named SAMPLE.DEF to a file
+// of root's: the link is never offered nor followed; run as root, the student's
+// directory is not suggested and nothing in it is offered.
+TEST(InstallProgram, AnotherUsersFakeCopyIsNeitherSuggestedNorTouched) {
+    TMUX_REQUIRE();
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the fake copy to another user";
+    InstallSession s;
+    ASSERT_TRUE(s.prepare());
+    std::string student = s.vol + "/aaa-student";   // met first by the scan
+    put_file(student + "/norv", "fake", 0755);
+    put_file(student + "/NO&RV.HLP", "student's");
+    put_file(s.vol + "/keep/root.def", "root's", 0444);
+    ASSERT_EQ(symlink((s.vol + "/keep/root.def").c_str(), (student + "/SAMPLE.DEF").c_str()), 0);
+    for (const char* name : {"", "/norv", "/NO&RV.HLP", "/SAMPLE.DEF"})
+        ASSERT_EQ(lchown((student + name).c_str(), 4242, 4242), 0) << name;
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.up_to_directory_prompt());
+    EXPECT_NE(s.screen().find(" INSTALL suggests /opt/norv"), std::string::npos) << s.screen();
+    std::string target = s.vol + "/t";
+    mkdir(target.c_str(), 0755);
+    ASSERT_TRUE(s.type_directory(target));
+    ASSERT_TRUE(s.answer("Are you sure (Y/N)?", "y"));
+    // No removal question comes: the next stop is the update script's notice.
+    ASSERT_TRUE(s.answer("Press Any Key To Continue...", "Space"));
+    ASSERT_TRUE(s.wait(" Creating batch file for recompiling all databases. Please"));
+    ASSERT_TRUE(s.finished(0, "Installation is completed!"));
+    EXPECT_EQ(file_mode(s.vol + "/keep/root.def"), 0444u);
+    EXPECT_EQ(get_file(s.vol + "/keep/root.def"), "root's");
+    struct stat st;
+    EXPECT_EQ(lstat((student + "/SAMPLE.DEF").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(get_file(student + "/NO&RV.HLP"), "student's");
+}
+
+// After Esc the shell gets the terminal back in its own colours on a cleared screen,
+// the closing message at the top.
+TEST(InstallProgram, EscGivesTheTerminalBackClearedInItsOwnColours) {
+    TMUX_REQUIRE();
+    InstallSession s;
+    ASSERT_TRUE(s.prepare());
+    ASSERT_TRUE(s.start(true));
+    ASSERT_TRUE(s.wait("Do you wish to proceed with the installation (Y/N)?"));
+    ASSERT_TRUE(s.press("Escape"));
+    ASSERT_TRUE(tmux_wait_exit(s.run));
+    EXPECT_EQ(s.run.exit_status, 1);
+    ASSERT_TRUE(tmux_wait_for(
+        s.run, [](const TmuxScreen& t) { return t.lines.size() > 1 && t.lines[1].rfind("$ ", 0) == 0; },
+        "the prompt below the closing message"));
+    TmuxScreen t = tmux_capture(s.run);
+    EXPECT_EQ(t.lines[0].substr(0, 11), "User Abort.") << tmux_dump(t);
+    for (size_t r = 0; r < t.cells.size(); ++r)
+        for (size_t c = 0; c < t.cells[r].size(); ++c)
+            ASSERT_EQ(t.cells[r][c].attr, TmuxAttr{}) << "row " << r << " column " << c << "\n" << tmux_dump(t);
+    EXPECT_EQ(t.lines[3].find_first_not_of(' '), std::string::npos) << "the old screen is gone\n" << tmux_dump(t);
 }
 
 TEST(InstallProgram, WithoutATerminalItSaysSoAndEnds) {

@@ -126,6 +126,21 @@ TEST(InstallScan, SkipDialogueTakesDriveLettersAndRefusesUnknownOnes) {
     EXPECT_EQ(console_dump().find("INSTALL"), std::string::npos);
 }
 
+// After N to "Is this correct" the whole list and question are wiped, however many
+// disks it named, before the entry is edited again.
+TEST(InstallScan, SkipDialogueClearsTheWholeOldListAfterN) {
+    std::vector<KeyCode> keys = {KC_ENTER, 'n', 'c', KC_ENTER, 'y'};
+    fresh_install_state(keys, "/nowhere");
+    install.disks = {{'C', "/", "/dev/sda1", "ext4", 1234}, {'D', "/home", "/dev/sda2", "ext4", 50},
+                     {'E', "/srv", "/dev/sdb1", "xfs", 70}};
+    EXPECT_FALSE(skip_drives_dialogue());
+    std::string screen = console_dump();
+    EXPECT_EQ(screen.find("Is this correct (Y/N)?  N"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(" INSTALL will scan the following drives.\n\n D: /home\n E: /srv\n\n Is this correct (Y/N)?  Y\n\n"),
+              std::string::npos)
+        << screen;
+}
+
 TEST(InstallTarget, MakeDirectoryPathCreatesEveryMissingLevel) {
     ScratchTree tree;
     EXPECT_TRUE(make_directory_path(tree.path("a/b/c")));
@@ -149,21 +164,32 @@ TEST(InstallTarget, EntriesBecomeAbsolutePathsWithoutATrailingSlash) {
     if (!home.empty()) EXPECT_EQ(normalise_directory_entry("~/norv"), join_dir(home, "norv"));
 }
 
-TEST(InstallTargetDeathTest, FreeSpaceBelow614400BytesIsRefused) {
+// The room asked for is the package's own size (the sum of its files) and the margin of
+// 614,400 bytes; the lines name that figure.
+TEST(InstallTargetDeathTest, FreeSpaceBelowThePackageAndTheMarginIsRefused) {
     ScratchTree tree;
-    setenv("NORV_INSTALL_FREE", "614400", 1);
-    EXPECT_EQ(free_space_for(tree.root), 614400u);
-    console_use_memory({});
+    uint64_t size = 0;
+    for (const char* name : package_files) {
+        std::string data = std::string(1000, 'x') + name;
+        put_file(tree.path(std::string("dist/") + name), data);
+        size += data.size();
+    }
+    fresh_install_state({}, tree.path("dist"));
+    EXPECT_EQ(package_size(), size);
+    std::string needed = std::to_string(size + 614400);
+    setenv("NORV_INSTALL_FREE", needed.c_str(), 1);
+    EXPECT_EQ(free_space_for(tree.root), size + 614400);
     check_free_space(tree.root);   // accepted: returns
-    setenv("NORV_INSTALL_FREE", "614399", 1);
+    std::string short_by_one = std::to_string(size + 614400 - 1);
+    setenv("NORV_INSTALL_FREE", short_by_one.c_str(), 1);
     EXPECT_EXIT(
         {
-            console_use_memory({});
+            fresh_install_state({}, tree.path("dist"));
             check_free_space(tree.root);
         },
         ::testing::ExitedWithCode(2),
-        "Insufficient disk space on .*\n Installation requires at least 614400 bytes of disk space.\n "
-        "Installation aborted.");
+        "Insufficient disk space on .*\n Installation requires at least " + needed +
+            " bytes of disk space.\n Installation aborted.");
     unsetenv("NORV_INSTALL_FREE");
     EXPECT_GT(free_space_for(tree.path("missing/below")), 0u);   // the nearest existing parent
 }
@@ -227,10 +253,11 @@ TEST(InstallCopy, AFailedCopyNamesTheFileAndTheCommandToRunByHand) {
 
 TEST(InstallRemoval, AsksNameByNameThenDirectoryByDirectory) {
     EXPECT_EQ(removal_candidates(),
-              (std::vector<std::string>{"NO&RV.HLP", "NO&RV.CFG", "no&rv", "SAMPLE.DEF", "SAMPLE.NV"}));
+              (std::vector<std::string>{"NO&RV.HLP", "NO&RV.CFG", "no&rv", "NO&RV.EXE", "SAMPLE.DEF", "SAMPLE.NV"}));
     ScratchTree tree;
     auto setup = [&] {
         put_file(tree.path("old/no&rv"));
+        put_file(tree.path("old/No&Rv.Exe"));   // the DOS name, in any letter case
         put_file(tree.path("old/NORV.HLP"));
         put_file(tree.path("old/NO&RV.HLP"));
         put_file(tree.path("old/sample.def"));
@@ -243,10 +270,14 @@ TEST(InstallRemoval, AsksNameByNameThenDirectoryByDirectory) {
         std::vector<std::string> gone;
     };
     const Case cases[] = {
-        // NO&RV.HLP in old, NO&RV.CFG in quiz, no&rv in old, SAMPLE.DEF in old, SAMPLE.DEF in quiz
-        {"yYnxNy", {"old/no&rv", "old/sample.def"}, {"old/NO&RV.HLP", "quiz/NO&RV.CFG", "quiz/SAMPLE.DEF"}},
-        {"nA", {"old/NO&RV.HLP"}, {"quiz/NO&RV.CFG", "old/no&rv", "old/sample.def", "quiz/SAMPLE.DEF"}},
-        {"yq", {"quiz/NO&RV.CFG", "old/no&rv", "old/sample.def", "quiz/SAMPLE.DEF"}, {"old/NO&RV.HLP"}},
+        // NO&RV.HLP in old, NO&RV.CFG in quiz, no&rv in old, NO&RV.EXE in old, SAMPLE.DEF in
+        // old, SAMPLE.DEF in quiz
+        {"yYnxNny", {"old/no&rv", "old/No&Rv.Exe", "old/sample.def"},
+         {"old/NO&RV.HLP", "quiz/NO&RV.CFG", "quiz/SAMPLE.DEF"}},
+        {"nA", {"old/NO&RV.HLP"},
+         {"quiz/NO&RV.CFG", "old/no&rv", "old/No&Rv.Exe", "old/sample.def", "quiz/SAMPLE.DEF"}},
+        {"yq", {"quiz/NO&RV.CFG", "old/no&rv", "old/No&Rv.Exe", "old/sample.def", "quiz/SAMPLE.DEF"},
+         {"old/NO&RV.HLP"}},
     };
     for (const Case& c : cases) {
         setup();
@@ -260,7 +291,7 @@ TEST(InstallRemoval, AsksNameByNameThenDirectoryByDirectory) {
     }
     // Every question on the same row; the last one asked shows there.
     setup();
-    fresh_install_state(keys_of("kyyn"), tree.path("dist"));
+    fresh_install_state(keys_of("kyyyn"), tree.path("dist"));
     list_append(install.definition_dirs, strdup(tree.path("old/").c_str()));
     remove_earlier_files();
     std::string screen = console_dump();
@@ -270,6 +301,39 @@ TEST(InstallRemoval, AsksNameByNameThenDirectoryByDirectory) {
               std::string::npos)
         << screen;
     EXPECT_EQ(screen.find(tree.path("old/no&rv")), std::string::npos);   // asked over on the same row
+}
+
+// Deleting changes no mode and follows no link; run as root, nothing of another user's
+// is offered, neither a file another user owns nor one in a directory another user owns.
+TEST(InstallRemoval, NeverChangesAModeNorFollowsALink) {
+    ScratchTree tree;
+    put_file(tree.path("keep/root.def"), "root's", 0444);
+    put_file(tree.path("old/NO&RV.CFG"), "x", 0444);
+    ASSERT_EQ(symlink(tree.path("keep/root.def").c_str(), tree.path("old/SAMPLE.DEF").c_str()), 0);
+    bool root = geteuid() == 0;
+    if (root) {
+        put_file(tree.path("old/NO&RV.HLP"));
+        ASSERT_EQ(chown(tree.path("old/NO&RV.HLP").c_str(), 4242, 4242), 0);
+        put_file(tree.path("student/SAMPLE.NV"));
+        ASSERT_EQ(chown(tree.path("student").c_str(), 4242, 4242), 0);
+    }
+    // Keys for more questions than the one expected: an extra question would delete.
+    fresh_install_state(keys_of("kyyyy"), tree.path("dist"));
+    list_append(install.definition_dirs, strdup(tree.path("old/").c_str()));
+    list_append(install.definition_dirs, strdup(tree.path("student/").c_str()));
+    remove_earlier_files();
+    std::string screen = console_dump();
+    EXPECT_FALSE(exists(tree.path("old/NO&RV.CFG"))) << screen;   // read-only, deleted as it is
+    struct stat st;
+    EXPECT_EQ(lstat(tree.path("old/SAMPLE.DEF").c_str(), &st), 0) << "the link is not offered";
+    EXPECT_EQ(file_mode(tree.path("keep/root.def")), 0444u);
+    EXPECT_EQ(get_file(tree.path("keep/root.def")), "root's");
+    EXPECT_EQ(screen.find("SAMPLE.DEF"), std::string::npos) << screen;
+    if (root) {
+        EXPECT_TRUE(exists(tree.path("old/NO&RV.HLP")));
+        EXPECT_TRUE(exists(tree.path("student/SAMPLE.NV")));
+        EXPECT_EQ(screen.find("NO&RV.HLP"), std::string::npos) << screen;
+    }
 }
 
 TEST(InstallRemoval, NothingToRemoveShowsNothing) {

@@ -229,7 +229,9 @@ TEST_F(Terminal, SmallTerminalShowsANoticeAndResizeRedraws) {
     raise(SIGWINCH);
     key_pressed();  // the wait loop handles the resize
     std::string small = pty_settle(pty).substr(before);
-    EXPECT_NE(small.find("Norvane needs a terminal of at least 80 x 25"), std::string::npos);
+    EXPECT_NE(small.find("Norvane needs a terminal of at least 80 x 24;"), std::string::npos) << small;
+    EXPECT_NE(small.find("this one is 60 x 20."), std::string::npos) << small;
+    EXPECT_NE(small.find("press Ctrl-C to leave."), std::string::npos) << small;
     // Keys typed while the notice hides the screen would act unseen: they are dropped,
     // except Ctrl-C, which still ends the program.
     ASSERT_TRUE(pty_type(pty, "y\r\x03"));
@@ -245,6 +247,31 @@ TEST_F(Terminal, SmallTerminalShowsANoticeAndResizeRedraws) {
     std::string big = pty_settle(pty).substr(before + small.size());
     EXPECT_NE(big.find('Q'), std::string::npos) << "everything redrawn";
     EXPECT_NE(big.find('R'), std::string::npos);
+}
+
+// At 24 rows the 25-row grid is shown without its last row (the status panel's
+// bottom border): no notice, keys count, and what row 24 holds appears once the
+// terminal grows to 25.
+TEST_F(Terminal, TwentyFourRowsShowTheGridWithoutItsLastRow) {
+    pty_set_size(pty, 24, 80);
+    raise(SIGWINCH);
+    key_pressed();
+    size_t before = pty_settle(pty).size();
+    put_cells(0xDB, 0x07, 23, 0, 80);   // full block
+    put_cells(0xB0, 0x07, 24, 0, 80);   // light shade
+    present_screen();
+    std::string shown = pty_settle(pty).substr(before);
+    EXPECT_EQ(shown.find("needs a terminal"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\xe2\x96\x88"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\xe2\x96\x91"), std::string::npos) << "row 24 is left out: " << shown;
+    ASSERT_TRUE(pty_type(pty, "y"));
+    EXPECT_EQ(read_key(), 'y');
+
+    pty_set_size(pty, 25, 80);
+    raise(SIGWINCH);
+    key_pressed();
+    std::string grown = pty_settle(pty).substr(before + shown.size());
+    EXPECT_NE(grown.find("\xe2\x96\x91"), std::string::npos) << grown;
 }
 
 // Alt as Esc and the cursor shapes: asked for where the terminal takes them, the
@@ -309,6 +336,46 @@ TEST(TerminalModes, AltAsEscAndCursorShapesWhereTheTerminalTakesThem) {
 }
 
 // A crash gives the Alt setting and the cursor shape back too.
+// A terminal without an alternate screen keeps what was last drawn: the program
+// clears it when it gives the terminal back; one with it gets its own screen back.
+TEST(TerminalExit, WithoutAnAlternateScreenTheLastScreenIsCleared) {
+    struct ExitCase {
+        const char* term;
+        const char* clear;   // the entry's clear, "" where the screen is switched back
+    };
+    const ExitCase cases[] = {
+        {"vt220", "\x1b[H\x1b[J"},
+        {"linux", "\x1b[H\x1b[J"},
+        {"xterm-256color", ""},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.term);
+        shutdown_screen();
+        TestPty pty;
+        ASSERT_TRUE(pty_open(pty, 25, 80));
+        pty_start_reading(pty);
+        use_pty(pty);
+        setenv("TERM", c.term, 1);
+        console_use(&terminal_console);
+        ASSERT_TRUE(init_screen(25, 1));
+        put_cells('Q', 0x1F, 12, 10, 20);
+        present_screen();
+        size_t drawn = pty_settle(pty).size();
+        shutdown_screen();
+        std::string end = pty_settle(pty).substr(drawn);
+        console_use(&memory_console);
+        setenv("TERM", "xterm-256color", 1);
+        if (*c.clear) {
+            size_t cleared = end.rfind(c.clear);
+            ASSERT_NE(cleared, std::string::npos) << end;
+            EXPECT_EQ(end.find('Q', cleared), std::string::npos) << "nothing drawn after the clear";
+        } else {
+            EXPECT_NE(end.find("\x1b[?1049l"), std::string::npos) << end;
+            EXPECT_EQ(end.find("\x1b[H\x1b[2J"), std::string::npos) << end;
+        }
+    }
+}
+
 TEST(TerminalModes, CrashRestoreGivesTheModesBack) {
     shutdown_screen();
     TestPty pty;
