@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <strings.h>
 
 #include "winlib/file_select.h"
 #include "quiz/completion.h"
 #include "quiz/data/database.h"
 #include "quiz/data/quiz_notify.h"
+#include "quiz/data/saved_quiz.h"
 #include "quiz/quiz_run.h"
 #include "quiz/status_panel.h"
 #include "scores/network_lock.h"
@@ -57,7 +59,14 @@ bool keys_can_come() { return have_terminal() || mem_console_pending() > 0; }
 // The file selector of Open Database and Restore Database.
 bool choose_database(const char* pattern, const char* title, const char* help_topic,
                      std::string& path) {
-    return select_file(path, pattern, title, main_window->height, help_topic);
+    // Restore Database lists the user's own saved quizzes: another user's .SAV is left
+    // out, and one kept under the user's account for a database here is shown by the
+    // database's name.
+    const bool saved = strcasecmp(pattern, "*.SAV") == 0;
+    if (saved) set_file_list_hook(adjust_saved_quiz_names);
+    bool chosen = select_file(path, pattern, title, main_window->height, help_topic);
+    if (saved) set_file_list_hook(nullptr);
+    return chosen;
 }
 
 }  // namespace
