@@ -1,12 +1,17 @@
 #include "shell/startup.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 #include <strings.h>
 
 #include "winlib/file_select.h"
+#include "winlib/platform/fileio.h"
 #include "quiz/completion.h"
 #include "quiz/data/database.h"
 #include "quiz/data/quiz_notify.h"
@@ -69,6 +74,37 @@ bool choose_database(const char* pattern, const char* title, const char* help_to
     return chosen;
 }
 
+// The descriptors a run holds at most beside the standard three: the signal pipe, the
+// terminal twice, the help file, the database, and a few at a time for the question
+// store, the score file, a configuration or a directory being read, and a file being
+// replaced. With fewer, the soft limit is raised as far as the hard one allows.
+constexpr int DESCRIPTORS_NEEDED = 12;
+
+bool descriptors_available() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur < rlim_t(3 + DESCRIPTORS_NEEDED)) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY
+                              ? rlim_t(3 + DESCRIPTORS_NEEDED)
+                              : std::min(limit.rlim_max, rlim_t(3 + DESCRIPTORS_NEEDED));
+        setrlimit(RLIMIT_NOFILE, &raised);
+    }
+    // What counts is what is free now (descriptors inherited from the parent count too).
+    int held[DESCRIPTORS_NEEDED];
+    int count = 0;
+    bool enough = true;
+    for (; count < DESCRIPTORS_NEEDED; ++count) {
+        held[count] = file_ops.open("/dev/null", O_RDONLY | O_CLOEXEC, 0);
+        if (held[count] < 0) {
+            enough = errno != EMFILE && errno != ENFILE;
+            break;
+        }
+    }
+    for (int i = 0; i < count; ++i) file_ops.close(held[i]);
+    return enough;
+}
+
 }  // namespace
 
 void run_program(int argc, char** argv) {
@@ -81,6 +117,14 @@ void run_program(int argc, char** argv) {
     }
     batch_mode = cl.batch;
     set_initial_view(cl.order, cl.view);
+
+    // Too few file descriptors would fail the terminal, the help file or the database
+    // one after the other, each with a message that blames something else.
+    if (!descriptors_available()) {
+        std::fprintf(stderr, "norv: too many open files (raise the limit, ulimit -n)\n");
+        std::fflush(stderr);
+        std::exit(1);
+    }
 
     // A terminal that cannot show the screen is refused before anything is written
     // to it; a batch compile needs no terminal.
