@@ -1,6 +1,8 @@
 // The compile driver: chooses the file names, runs pass 1 and pass 2, keeps the
 // error count and decides whether the database is kept.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -90,6 +92,16 @@ void report_file_error(Compiler& c, const char* text, const std::string& path) {
     ++c.error_count;
 }
 
+void report_create_error(Compiler& c, const char* text, const std::string& path, int error) {
+    std::string shown_path = name_for_screen(path);
+    std::string reason = std::strerror(error != 0 ? error : EIO);
+    const char* lines[3] = {text, shown_path.c_str(), reason.c_str()};
+    show_lines(c, lines, 3);
+    std::string collected = std::string(text) + " " + shown_path + ": " + reason;
+    collect(c, collected.c_str(), 0, true);
+    ++c.error_count;
+}
+
 void report_progress(Compiler& c, int pass, uint32_t number, bool first) {
     if (c.context->progress == nullptr) return;
     timespec now;
@@ -123,14 +135,17 @@ bool compile_definition(const char* path_or_null, CompileContext& context) {
     c.output_path = name_for_writing(context.output_path.empty()
                                          ? replace_extension(c.input_path, ".NV")
                                          : context.output_path);
-    c.temp_path = name_for_writing(replace_extension(c.input_path, ".$$$"));
+    // The work file goes beside the output: its directory is the one the compile must
+    // be able to write (a definition may lie where the user may only read).
+    c.temp_path = name_for_writing(replace_extension(c.output_path, ".$$$"));
 
     bool ok = false;
+    bool opened = false;
     int read_error = 0;
     if (!load_definition_source(c.source, c.input_path, c.width, &read_error)) {
         report_file_error(c, "Cannot open database definition file", c.input_path);
-    } else if (!text_file_create(c.text, c.temp_path)) {
-        report_file_error(c, "Cannot create temporary file", c.temp_path);
+    } else if (opened = true; !text_file_create(c.text, c.temp_path)) {
+        report_create_error(c, "Cannot create temporary file", c.temp_path, errno);
     } else {
         report_progress(c, 1, 1, true);
         ok = compile_pass_one(c);
@@ -170,7 +185,9 @@ bool compile_definition(const char* path_or_null, CompileContext& context) {
     // A definition with errors leaves no database under the output name. What is not a
     // plain file there (a device such as /dev/null, a directory) is not the compiler's to
     // remove, and as on DOS a file that may not be written (read-only) is not deleted.
-    if (c.error_count != 0 && !context.check_only && file_exists(c.output_path))
+    // A definition that could not be opened says nothing against the database: a
+    // mistyped name or a definition kept elsewhere must not cost the working quiz.
+    if (c.error_count != 0 && opened && !context.check_only && file_exists(c.output_path))
         remove_user_file(c.output_path);
 
     fill_results(c, created);

@@ -107,6 +107,10 @@ void report_compile_message_at(Compiler& c, const std::string& text, bool is_err
                                uint32_t line);
 // A file failure: the text and the path in a two-line box unless in batch mode; counted.
 void report_file_error(Compiler& c, const char* text, const std::string& path);
+// A file that cannot be created: the text, the path and the reason (strerror of error)
+// in a three-line box unless in batch mode; the message collected is "TEXT PATH: REASON",
+// so that a script's log says which file and why. Counted.
+void report_create_error(Compiler& c, const char* text, const std::string& path, int error);
 // Shows the pass and line number (the first call of a pass always, later ones at
 // most once per progress interval).
 void report_progress(Compiler& c, int pass, uint32_t number, bool first = false);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <strings.h>
 
 #include "winlib/platform/fileio.h"
 
@@ -9,6 +10,11 @@ namespace {
 
 const uint8_t* bytes_at(const QuizDatabase& db, uint64_t offset) {
     return reinterpret_cast<const uint8_t*>(db.bytes.data()) + offset;
+}
+
+bool has_score_extension(const char* name) {
+    size_t n = std::strlen(name);
+    return n >= 4 && strcasecmp(name + n - 4, ".SCR") == 0;
 }
 
 std::string num(uint64_t v) { return std::to_string(v); }
@@ -52,6 +58,11 @@ DatabaseFault check_header_fields(const DatabaseHeader& h, DatabaseReason* why) 
         return refuse(why, DatabaseFault::bad_export_answer_length,
                       "export_answer_length " + num(h.export_answer_length) + " outside " +
                           num(DATABASE_ANSWER_LENGTH_MIN) + "-" + num(h.answer_length));
+    // The compiler gives every score file the extension .SCR; a header naming any other
+    // file (a shell's start-up file, say) would have records appended to it.
+    if (h.score_file_name[0] != '\0' && !has_score_extension(h.score_file_name))
+        return refuse(why, DatabaseFault::bad_score_file,
+                      "score file name does not end in .SCR");
     return DatabaseFault::none;
 }
 

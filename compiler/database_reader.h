@@ -58,6 +58,7 @@ enum class DatabaseFault {
     bad_offsets,                // an index entry points outside the text area or the file
     no_answers,                 // a question without accepted answers
     bad_total_weight,           // total_weight is not the sum of the weights
+    bad_score_file,             // a score file name that does not end in .SCR
 };
 
 // Why a database was refused: the fault, the zero-based number of the question whose

@@ -67,7 +67,8 @@ bool write_output(Compiler& c, const void* data, size_t size) {
 
 bool compile_pass_two(Compiler& c) {
     if (!replace_begin(c.output, c.output_path)) {
-        report_file_error(c, "Cannot create database output file", c.output_path);
+        report_create_error(c, "Cannot create database output file", c.output_path,
+                            c.output.error != 0 ? c.output.error : errno);
         return false;
     }
     if (!text_file_start_reading(c.text)) {

@@ -81,7 +81,7 @@ ScoreRecord score_record_of(const QuizOutcome& o) {
         r.entered.reserve(size_t(count));
         for (int q = 0; q < count; ++q) r.entered.push_back(store_get_answer(q));
     }
-    r.score_file = score_file_name();
+    r.score_file = score_file_path();
     r.scrambled = score_scrambled();
     return r;
 }

@@ -8,6 +8,7 @@
 #include <climits>
 #include <ctime>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,12 +198,38 @@ std::string score_record_bytes(const ScoreRecord& record, bool scrambled) {
     return out;
 }
 
+bool score_file_takes_records(const std::string& path) {
+    static const char RECORD_START[] = "Student Name:";
+    constexpr size_t START_SIZE = sizeof RECORD_START - 1;
+    const std::string name = path_last_component(path);
+    if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".SCR") != 0) return false;
+    const std::string target = name_for_writing(path);
+    struct stat st;
+    if (file_ops.stat(target.c_str(), &st) != 0) return errno == ENOENT;   // new
+    if (!S_ISREG(st.st_mode)) return false;
+    if (st.st_size == 0) return true;
+    int fd = file_open_read(target);
+    if (fd < 0) return false;
+    char head[START_SIZE];
+    ssize_t n = file_read_some(fd, head, sizeof head);
+    file_close(fd);
+    if (n != ssize_t(START_SIZE)) return n == 0;   // emptied meanwhile: still new
+    bool plain = std::memcmp(head, RECORD_START, START_SIZE) == 0;
+    bool scrambled = true;
+    for (size_t i = 0; i < START_SIZE; ++i)
+        if (uint8_t(head[i]) != (uint8_t(RECORD_START[i]) ^ SCORE_KEY_BYTE)) scrambled = false;
+    return plain || scrambled;
+}
+
 bool write_score_record(const ScoreRecord& record) {
     bool ok = true;
     const std::string& path = record.score_file;
     if (!path.empty()) {
         ScoreFile file;
-        if (!open_score_file(path, file)) {
+        if (!score_file_takes_records(path)) {
+            report_unable(path);
+            ok = false;
+        } else if (!open_score_file(path, file)) {
             ok = false;
         } else {
             int error = 0;

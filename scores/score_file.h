@@ -75,7 +75,15 @@ std::string score_record_bytes(const ScoreRecord& record, bool scrambled);
 // record.scrambled. A file that cannot be opened or written whole gives "Unable to
 // update score file" / the path / "Please report score manually". True when a record
 // was written (or none was due).
+// Nothing is appended to a file that is no score file (see score_file_takes_records):
+// that gives the same message and writes nothing.
 bool write_score_record(const ScoreRecord& record);
+// True when records may be appended to the file named path: its name ends in .SCR (in
+// either case) and the file (an existing case variant, a link followed) is new, empty
+// or begins with a record, "Student Name:" plain or scrambled. A database can name any
+// file as its score file; this keeps records out of a user's start-up files, notes or
+// programs. Anything that cannot be read counts as no score file.
+bool score_file_takes_records(const std::string& path);
 // "Sunday, January 2, 2000, 3:05:09 pm": the local time; static, overwritten by the
 // next call.
 const char* format_long_date(time_t time);

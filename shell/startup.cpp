@@ -1,14 +1,21 @@
 #include "shell/startup.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <strings.h>
 
 #include "winlib/file_select.h"
+#include "winlib/platform/fileio.h"
 #include "quiz/completion.h"
 #include "quiz/data/database.h"
 #include "quiz/data/quiz_notify.h"
+#include "quiz/data/saved_quiz.h"
 #include "quiz/quiz_run.h"
 #include "quiz/status_panel.h"
 #include "scores/network_lock.h"
@@ -57,7 +64,45 @@ bool keys_can_come() { return have_terminal() || mem_console_pending() > 0; }
 // The file selector of Open Database and Restore Database.
 bool choose_database(const char* pattern, const char* title, const char* help_topic,
                      std::string& path) {
-    return select_file(path, pattern, title, main_window->height, help_topic);
+    // Restore Database lists the user's own saved quizzes: another user's .SAV is left
+    // out, and one kept under the user's account for a database here is shown by the
+    // database's name.
+    const bool saved = strcasecmp(pattern, "*.SAV") == 0;
+    if (saved) set_file_list_hook(adjust_saved_quiz_names);
+    bool chosen = select_file(path, pattern, title, main_window->height, help_topic);
+    if (saved) set_file_list_hook(nullptr);
+    return chosen;
+}
+
+// The descriptors a run holds at most beside the standard three: the signal pipe, the
+// terminal twice, the help file, the database, and a few at a time for the question
+// store, the score file, a configuration or a directory being read, and a file being
+// replaced. With fewer, the soft limit is raised as far as the hard one allows.
+constexpr int DESCRIPTORS_NEEDED = 12;
+
+bool descriptors_available() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur < rlim_t(3 + DESCRIPTORS_NEEDED)) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY
+                              ? rlim_t(3 + DESCRIPTORS_NEEDED)
+                              : std::min(limit.rlim_max, rlim_t(3 + DESCRIPTORS_NEEDED));
+        setrlimit(RLIMIT_NOFILE, &raised);
+    }
+    // What counts is what is free now (descriptors inherited from the parent count too).
+    int held[DESCRIPTORS_NEEDED];
+    int count = 0;
+    bool enough = true;
+    for (; count < DESCRIPTORS_NEEDED; ++count) {
+        held[count] = file_ops.open("/dev/null", O_RDONLY | O_CLOEXEC, 0);
+        if (held[count] < 0) {
+            enough = errno != EMFILE && errno != ENFILE;
+            break;
+        }
+    }
+    for (int i = 0; i < count; ++i) file_ops.close(held[i]);
+    return enough;
 }
 
 }  // namespace
@@ -72,6 +117,14 @@ void run_program(int argc, char** argv) {
     }
     batch_mode = cl.batch;
     set_initial_view(cl.order, cl.view);
+
+    // Too few file descriptors would fail the terminal, the help file or the database
+    // one after the other, each with a message that blames something else.
+    if (!descriptors_available()) {
+        std::fprintf(stderr, "norv: too many open files (raise the limit, ulimit -n)\n");
+        std::fflush(stderr);
+        std::exit(1);
+    }
 
     // A terminal that cannot show the screen is refused before anything is written
     // to it; a batch compile needs no terminal.

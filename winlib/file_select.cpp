@@ -27,6 +27,8 @@ constexpr int FIELD_BYTES = 4095;    // the directory it takes, scrolled sideway
 constexpr char EMPTY_ENTRY[] = "[ empty ]";
 // An ItemList counts in 16 bits; a directory with more matches lists the first ones.
 constexpr size_t LIST_LIMIT = 32000;
+
+FileListHook list_hook = nullptr;
 // Room for any shown name (a name has at most 255 bytes).
 constexpr size_t CHOICE_BYTES = 512;
 
@@ -172,6 +174,8 @@ void free_file_list(ItemList* list) {
     list_destroy(list);
 }
 
+void set_file_list_hook(FileListHook hook) { list_hook = hook; }
+
 ItemList* list_matching_files(const std::string& path_pattern, int* longest, bool* found,
                               bool* failed) {
     *found = true;
@@ -212,6 +216,10 @@ ItemList* list_matching_files(const std::string& path_pattern, int* longest, boo
         errno = 0;
     }
     file_ops.closedir(dir);
+    if (list_hook != nullptr) {
+        list_hook(directory, names);
+        if (names.size() > LIST_LIMIT) names.resize(LIST_LIMIT);
+    }
 
     if (names.empty()) {
         *found = false;

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "winlib/platform/lists.h"
 #include "winlib/screen.h"
@@ -67,6 +68,12 @@ ItemList* list_matching_files(const std::string& path_pattern, int* longest, boo
 void free_file_list(ItemList* list);
 // The file's own name of a list item.
 const char* file_list_name(const void* item);
+
+// A hook that adjusts the names a scan found (the directory as entered, the matching
+// names) before they are sorted and shown: it may drop names and add others. Null (the
+// default) for none. The saved-quiz selection installs one for as long as it runs.
+using FileListHook = void (*)(const std::string& directory, std::vector<std::string>& names);
+void set_file_list_hook(FileListHook hook);
 
 // The wildcard rule above.
 bool wildcard_match(const char* pattern, const char* name);

@@ -11,6 +11,7 @@
 
 #include "compiler/compile.h"
 #include "quiz/data/question_store.h"
+#include "quiz/data/saved_quiz.h"
 #include "quiz/data/quiz_notify.h"
 #include "quiz/data/score_key.h"
 #include "winlib/platform/cp437.h"
@@ -170,9 +171,13 @@ bool open_database(const char* name_or_null, const char* extension, bool report,
     }
 
     if (restore) {
-        std::string saved = find_existing_file(chosen);
-        // Only a regular file is a saved quiz (a FIFO of that name is none).
-        int fd = saved.empty() || !file_exists(saved) ? -1 : file_open_read(saved);
+        // The user's own saved quiz: the file named when it is the user's, else the one
+        // kept under the user's account for this database. Only a regular file is a
+        // saved quiz (a FIFO of that name is none), and another user's is none either.
+        std::string found_nv = find_existing_file(nv_name);
+        std::string saved =
+            locate_saved_quiz(chosen, absolute_path(found_nv.empty() ? nv_name : found_nv));
+        int fd = saved.empty() ? -1 : file_open_read(saved);
         if (fd < 0) {
             report_unable(report, nv_name);
             last_result = DatabaseOpenResult::saved_quiz_missing;
@@ -277,6 +282,12 @@ int mode_lock() { return db.header.mode_lock; }
 uint32_t total_weight() { return db.header.total_weight; }
 void set_total_weight(uint32_t total) { db.header.total_weight = total; }
 const char* score_file_name() { return db.header.score_file_name; }
+std::string score_file_path() {
+    const std::string name = db.header.score_file_name;
+    if (name.empty() || name[0] == '/' || db.path.empty()) return name;
+    const std::string dir = path_directory(db.path);
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
 const char* database_path() { return db.path.c_str(); }
 const char* database_title() {
     return db.header.title[0] != '\0' ? db.header.title : "(undefined)";
@@ -442,7 +453,7 @@ ScoreFileModeChange score_file_mode_change(const std::string& score_file, bool s
 
 void sync_score_file_mode() {
     if (!database_is_open()) return;
-    ScoreFileModeChange change = score_file_mode_change(score_file_name(), score_scrambled());
+    ScoreFileModeChange change = score_file_mode_change(score_file_path(), score_scrambled());
     if (change == ScoreFileModeChange::none) return;
     if (change == ScoreFileModeChange::now_plain)
         db.header.flags &= uint8_t(~FLAG_SCORE_SCRAMBLED);

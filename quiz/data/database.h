@@ -99,6 +99,10 @@ int mode_lock();                   // 0 none, 1 Sequential, 2 Random
 uint32_t total_weight();
 void set_total_weight(uint32_t total);
 const char* score_file_name();     // "" = no score file
+// The score file to write: the header's name, a relative one taken relative to the
+// database's directory (not to the directory the program was started from, so that a
+// quiz opened from elsewhere still writes where the teacher looks); "" = none.
+std::string score_file_path();
 const char* database_path();       // the file as opened (a full path), with ".NV"
 const char* database_title();      // "(undefined)" when the title is empty
 uint32_t source_line_count();

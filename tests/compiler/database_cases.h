@@ -34,6 +34,7 @@ constexpr size_t AT_VERSION = 4 + 67;
 constexpr size_t AT_TIME_LIMIT = 4 + 69;
 constexpr size_t AT_MODE_LOCK = 4 + 71;
 constexpr size_t AT_TOTAL_WEIGHT = 4 + 75;
+constexpr size_t AT_SCORE_FILE = 4 + 79;   // 261 bytes, NUL-padded
 constexpr size_t AT_ANSWER_LENGTH = 4 + 346;
 constexpr size_t AT_EXPORT_LENGTH = 4 + 348;
 // Index entry k (1-based) and the fields inside an entry.
@@ -47,6 +48,11 @@ inline std::string with8(std::string b, size_t at, uint8_t v) {
 }
 inline std::string with16(std::string b, size_t at, uint16_t v) {
     put_u16(reinterpret_cast<uint8_t*>(b.data()) + at, v);
+    return b;
+}
+inline std::string with_score_file(std::string b, const std::string& name) {
+    b.replace(AT_SCORE_FILE, 261, std::string(261, '\0'));
+    b.replace(AT_SCORE_FILE, name.size(), name);
     return b;
 }
 inline std::string with32(std::string b, size_t at, uint32_t v) {
@@ -113,7 +119,13 @@ inline std::vector<Case> cases(const std::string& good) {
          "total_weight 5, the questions' weights sum to 3"},
         {"a weight changed", with16(good, entry_at(2) + WEIGHT, 0x4002), F::bad_total_weight,
          "total_weight 3, the questions' weights sum to 4"},
+        {"score file not a .SCR", with_score_file(good, "/home/t/.bashrc"), F::bad_score_file,
+         "score file name does not end in .SCR"},
+        {"score file .SCR.bak", with_score_file(good, "geo.SCR.bak"), F::bad_score_file,
+         "score file name does not end in .SCR"},
         // Read as they are:
+        {"score file in lower case", with_score_file(good, "sub/geo.scr"), F::none, ""},
+        {"no score file", with_score_file(good, ""), F::none, ""},
         {"texts cut short", good.substr(0, 478), F::none, ""},
         {"help offset without help lines", with16(good, entry_at(1) + HELP_OFFSET, 60000),
          F::none, ""},

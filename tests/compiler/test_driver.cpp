@@ -139,9 +139,10 @@ TEST(Driver, MissingOrUnusableInput) {
         context.collect_user = &messages;
         EXPECT_FALSE(compile_definition(dir.file("quiz").c_str(), context)) << c.name;
         EXPECT_EQ(messages, (Messages{file_error("Cannot open database definition file")})) << c.name;
-        // The database of the same name is deleted; nothing else is left behind.
+        // A definition that cannot be opened says nothing against the database of the
+        // same name: it stays as it was; nothing else is left behind.
         Names left = dir.entries();
-        EXPECT_EQ(std::count(left.begin(), left.end(), "quiz.NV"), 0) << c.name;
+        EXPECT_EQ(read_bytes(dir.file("quiz.NV")), OLD_DATABASE) << c.name;
         EXPECT_EQ(std::count(left.begin(), left.end(), "quiz.$$$"), 0) << c.name;
         EXPECT_EQ(context.results.error_count, 1u) << c.name;
     }
@@ -152,22 +153,22 @@ struct FaultCase {
     std::string fragment;   // the file whose operations fail
     int error;
     void (*install)();
-    Messages messages;
+    std::string message;    // with " <file in the directory>: <reason>" for a create
+    std::string file = "";
 };
 
 TEST(Driver, FileFailuresLeaveNoPartialFiles) {
     const std::vector<FaultCase> cases = {
         {"temporary file cannot be created", "quiz.$$$", EACCES, [] { file_ops.open = failing_open; },
-         {file_error("Cannot create temporary file")}},
+         "Cannot create temporary file", "quiz.$$$"},
         {"temporary file cannot be written", "quiz.$$$", ENOSPC, [] { file_ops.write = failing_write; },
-         {file_error("Cannot write to temporary file (disk full?)")}},
+         "Cannot write to temporary file (disk full?)"},
         {"output cannot be created (read-only directory)", ".quiz.NV.", EACCES,
-         [] { file_ops.mkstemp = failing_mkstemp; },
-         {file_error("Cannot create database output file")}},
+         [] { file_ops.mkstemp = failing_mkstemp; }, "Cannot create database output file", "quiz.NV"},
         {"disk full while writing the database", ".quiz.NV.", ENOSPC, [] { file_ops.write = failing_write; },
-         {file_error("Cannot write to database output file (disk full?)")}},
+         "Cannot write to database output file (disk full?)"},
         {"disk full at the end of the database", ".quiz.NV.", EIO, [] { file_ops.fsync = failing_fsync; },
-         {file_error("Cannot write to database output file (disk full?)")}},
+         "Cannot write to database output file (disk full?)"},
     };
     for (const auto& c : cases) {
         for (size_t after : {size_t(0), size_t(100)}) {
@@ -187,7 +188,11 @@ TEST(Driver, FileFailuresLeaveNoPartialFiles) {
             context.collect_user = &messages;
             EXPECT_FALSE(compile_definition(dir.file("quiz.def").c_str(), context)) << c.name;
             reset_file_ops();
-            EXPECT_EQ(messages, c.messages) << c.name << " after " << after;
+            // A file that cannot be created is named, with the reason.
+            std::string expected = c.message;
+            if (!c.file.empty())
+                expected += " " + dir.file(c.file) + ": " + std::strerror(c.error);
+            EXPECT_EQ(messages, Messages{file_error(expected)}) << c.name << " after " << after;
             // An error deletes the output; a partial database is never left under its name.
             EXPECT_EQ(dir.entries(), Names{"quiz.def"}) << c.name << " after " << after;
             // While the new database was being written the old one stayed whole.
@@ -198,6 +203,35 @@ TEST(Driver, FileFailuresLeaveNoPartialFiles) {
     }
 }
 
+// Creating files fails in the directory named by fault_path, as it does for a user who
+// may only read it (root is not held back by the mode, so the refusal is injected).
+int create_refused_open(const char* path, int flags, mode_t mode) {
+    if ((flags & O_CREAT) != 0 && faulty(path)) {
+        errno = EACCES;
+        return -1;
+    }
+    return ::open(path, flags, mode);
+}
+
+TEST(Driver, AnOutputElsewhereTakesTheWorkFilesBesideIt) {
+    FaultScope scope;
+    TempDir definitions, output;
+    write_bytes(definitions.file("quiz.def"), GOOD);
+    inject(definitions.file(""), EACCES);
+    file_ops.open = create_refused_open;
+    file_ops.mkstemp = failing_mkstemp;
+    std::vector<CollectedMessage> messages;
+    CompileContext context;
+    context.collect = collect_into;
+    context.collect_user = &messages;
+    context.output_path = output.file("OUT.NV");
+    EXPECT_TRUE(compile_definition(definitions.file("quiz.def").c_str(), context));
+    reset_file_ops();
+    EXPECT_EQ(messages, Messages{});
+    EXPECT_EQ(definitions.entries(), Names{"quiz.def"});
+    EXPECT_EQ(output.entries(), Names{"OUT.NV"});
+}
+
 TEST(Driver, TemporaryFileIsNotFollowedThroughALink) {
     TempDir dir;
     write_bytes(dir.file("victim"), "keep me");
@@ -205,7 +239,8 @@ TEST(Driver, TemporaryFileIsNotFollowedThroughALink) {
     CompileOptions options;
     auto run = compile_in(dir, GOOD, options);
     EXPECT_FALSE(run.created);
-    EXPECT_EQ(run.messages, (Messages{file_error("Cannot create temporary file")}));
+    EXPECT_EQ(run.messages, (Messages{file_error("Cannot create temporary file " +
+                                                 dir.file("quiz.$$$") + ": File exists")}));
     EXPECT_EQ(read_bytes(dir.file("victim")), "keep me");
 }
 

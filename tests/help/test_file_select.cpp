@@ -3,6 +3,7 @@
 // missing directory and file, cancelling, and the directory kept between selections.
 #include "winlib/file_select.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -136,6 +137,27 @@ TEST_F(FileSelect, PlainFilesSortedWithoutCaseAndTheDirectoryKept) {
     ASSERT_EQ(help_seen().screens.size(), 1u);
     EXPECT_EQ(text_of(help_seen().screens[0], 12, 9, int(root.size()) + 6), root + "/Quiz/");
     EXPECT_EQ(file_selector_directory(), root + "/Quiz/");   // Esc changes nothing
+}
+
+// A hook may drop names and add others (the saved quizzes a user keeps elsewhere);
+// the name chosen is the one the hook gave.
+TEST_F(FileSelect, AListHookDropsAndAddsNames) {
+    for (const char* name : {"mine.SAV", "theirs.SAV"}) touch(root + "/" + name);
+    set_file_list_hook([](const std::string&, std::vector<std::string>& names) {
+        names.erase(std::remove(names.begin(), names.end(), "theirs.SAV"), names.end());
+        names.push_back("Kept.SAV");
+    });
+    int longest = 0;
+    bool found = false, failed = false;
+    ItemList* list = list_matching_files(root + "/*.SAV", &longest, &found, &failed);
+    set_file_list_hook(nullptr);
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> names;
+    for (ListNode* node = list->head; node != nullptr; node = node->next)
+        names.push_back(file_list_name(node->item));
+    free_file_list(list);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(names, (std::vector<std::string>{"Kept.SAV", "mine.SAV"}));
 }
 
 TEST_F(FileSelect, NothingToChoose) {

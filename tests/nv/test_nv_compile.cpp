@@ -2,6 +2,7 @@
 // FILE:LINE form, exit statuses, the database byte for byte the batch compile's.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,6 +152,56 @@ namespace {
 
 // A failed compile removes the database it would have written, but only a plain file:
 // an output that is a device stays what it is.
+TEST(NvCompile, AMissingDefinitionKeepsItsDatabase) {
+    NvSandbox box;
+    write_text(box.path("keep.def"), "Q=\nOne?\nA=\n1\n");
+    ASSERT_EQ(box.nv({"compile", "-q", "keep.def"}).status, 0);
+    const std::string database = read_text(box.path("keep.NV"));
+    ASSERT_FALSE(database.empty());
+    std::remove(box.path("keep.def").c_str());
+    ProgramOutcome o = box.nv({"compile", "-q", "keep.def"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "keep.def: error: Cannot open database definition file\n");
+    EXPECT_EQ(read_text(box.path("keep.NV")), database);
+}
+
+// A definition where the user may only read (a teacher's, a package's) compiles to an
+// output elsewhere: the work files go beside the output; a directory that refuses them
+// is named, with the reason.
+TEST(NvCompile, AnOutputElsewhereNeedsNoWriteAccessBesideTheDefinition) {
+    NvSandbox box;
+    ASSERT_EQ(chmod(box.root.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(box.work.c_str(), 0755), 0);
+    const std::string ro = box.path("ro"), out = box.path("out");
+    ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    write_text(ro + "/quiz.def", "Q=\nOne?\nA=\n1\n");
+    ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
+    const uid_t user = geteuid() == 0 ? 41001 : geteuid();
+    ASSERT_EQ(chown(out.c_str(), user, user == 41001 ? 41001 : getegid()), 0);
+    auto nv_as_user = [&](const std::vector<std::string>& args) {
+        ProgramRun run;
+        run.directory = box.work;
+        run.env = {"HOME=" + box.root, "TMPDIR=" + out};
+        if (geteuid() == 0) {
+            run.program = "/usr/bin/setpriv";
+            run.args = {"--reuid=41001", "--regid=41001", "--clear-groups", dist_path("nv")};
+        } else {
+            run.program = dist_path("nv");
+        }
+        run.args.insert(run.args.end(), args.begin(), args.end());
+        return run_program(run);
+    };
+    ProgramOutcome o = nv_as_user({"compile", "-q", "-o", "out/OUT.NV", "ro/quiz.def"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(read_text(out + "/OUT.NV").size() > 0);
+    o = nv_as_user({"compile", "-q", "ro/quiz.def"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "ro/quiz.def: error: Cannot create temporary file ro/quiz.$$$: "
+                     "Permission denied\n");
+    chmod(ro.c_str(), 0755);
+}
+
 TEST(NvCompile, AFailedCompileRemovesOnlyAPlainFile) {
     NvSandbox box;
     write_text(box.path("faulty.def"), "Q=\nOne?\nA=\n\n");

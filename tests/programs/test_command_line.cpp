@@ -177,6 +177,51 @@ TEST(CommandLineProgram, FailedBatchCompilesEndWithStatusOne) {
     EXPECT_FALSE(fs::exists(box.path("missing.NV")));
 }
 
+// A definition that cannot be opened says nothing against the database of its name;
+// one with errors still removes it.
+TEST(CommandLineProgram, AMissingDefinitionKeepsItsDatabase) {
+    Sandbox box;
+    write_file(box.path("keep.def"), "N=\nKept\nQ=\nOne?\nA=\n1\n");
+    ASSERT_EQ(box.run({"-}keep.def"}).status, 0);
+    const std::string database = read_file(box.path("keep.NV"));
+    ASSERT_FALSE(database.empty());
+    fs::remove(box.path("keep.def"));
+    Outcome o = box.run({"-}keep.def"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(read_file(box.path("keep.NV")), database);
+
+    write_file(box.path("bad.NV"), database);
+    write_file(box.path("bad.def"), "N=\nBad\nQ=\nOne?\n");   // "Answer omitted"
+    EXPECT_EQ(box.run({"-}bad.def"}).status, 1);
+    EXPECT_FALSE(fs::exists(box.path("bad.NV")));
+}
+
+// With too few file descriptors norv says so and fails, before the terminal, the help
+// file or the database fail one by one with messages that blame them.
+TEST(CommandLineProgram, TooFewFileDescriptorsAreNamed) {
+    Sandbox box;
+    write_file(box.path("quiz.def"), "N=\nQuiz\nQ=\nOne?\nA=\n1\n");
+    ASSERT_EQ(box.run({"-}quiz.def"}).status, 0);
+    for (const char* limit : {"4", "6"}) {
+        for (const char* arg : {"quiz", "-}quiz.def"}) {
+            SCOPED_TRACE(std::string("ulimit -n ") + limit + ", " + arg);
+            ProgramRun run;
+            run.program = "/bin/sh";
+            // As a shell leaves it: the standard three open, nothing else inherited.
+            run.args = {"-c",
+                        std::string("for fd in 3 4 5 6 7 8 9; do eval \"exec $fd<&-\"; done; ulimit -n ") +
+                            limit + " && exec \"$0\" \"$1\"",
+                        NORV, arg};
+            run.directory = box.work;
+            run.env = {"HOME=" + box.root + "/home", "XDG_CONFIG_HOME=" + box.config, "TERM=xterm"};
+            Outcome o = run_program(run);
+            EXPECT_EQ(o.status, 1) << o.err;
+            EXPECT_NE(o.err.find("too many open files"), std::string::npos) << o.err;
+            EXPECT_EQ(o.err.find("terminal"), std::string::npos) << o.err;
+        }
+    }
+}
+
 // ------------------------------------------------------------------ with a terminal
 
 // Starts norv in tmux and waits for its main window; a help-directory prompt (no

@@ -1,5 +1,6 @@
 // A quiz as a student takes it in norv: definitions compiled with the batch compile,
 // then opened from the command line, answered in a terminal under tmux.
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -100,6 +101,30 @@ TEST(Quiz, AWholeQuizFromTheNamePromptToTheFinalScore) {
     ASSERT_TRUE(tmux_send(run, {"C-c"}));
     ASSERT_TRUE(tmux_wait_exit(run));
     EXPECT_EQ(run.exit_status, 0);
+}
+
+// `norv /dir/geo` from another directory: the record goes to /dir/geo.SCR, where the
+// teacher looks, not into the directory the student started from.
+TEST(Quiz, ARelativeScoreFileLiesBesideTheDatabase) {
+    TMUX_REQUIRE();
+    TmuxRun run;
+    ASSERT_TRUE(prepare_quizzes(run, {{"geo", "N=\nGeography\nF=\ngeo\nQ=\nCapital of France?\nA=\nParis\n"}}));
+    const std::string srv = run.dir + "/srv";
+    std::filesystem::create_directories(srv);
+    std::filesystem::rename(tmux_path(run, "geo.NV"), srv + "/geo.NV");
+    ASSERT_TRUE(start_norv(run, {srv + "/geo"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Please Enter Your Name"));
+    ASSERT_TRUE(enter(run, "Ann"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Capital of France?"));
+    ASSERT_TRUE(enter(run, "Paris"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Press any key to continue"));
+    EXPECT_FALSE(shows(tmux_capture(run), "Unable to update score file"));
+    ASSERT_TRUE(tmux_send(run, {"Space"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "No Database"));
+    ASSERT_TRUE(tmux_send(run, {"C-c"}));
+    ASSERT_TRUE(tmux_wait_exit(run));
+    EXPECT_EQ(record_value(srv + "/geo.SCR", "Student Name:"), "Ann");
+    EXPECT_FALSE(std::filesystem::exists(tmux_path(run, "geo.SCR")));
 }
 
 TEST(Quiz, TheBuiltDemonstrationQuiz) {

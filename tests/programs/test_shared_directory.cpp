@@ -180,6 +180,25 @@ struct Shared {
         o.env = {{"HOME", h}, {"XDG_CONFIG_HOME", h + "/.config"}};
         return tmux_start(run, o);
     }
+    // Starts norv on the database as the user from one shell in the pane, so that one
+    // run can start it for several users in turn.
+    bool shell_started = false;
+    TmuxResult launch_as(uid_t user, const std::string& database) {
+        const std::string next = run.dir + "/next";
+        write_file(next, std::to_string(user));
+        home(user);
+        if (shell_started) return tmux_shell_launch(run);
+        TmuxOptions o;
+        o.program = "/bin/sh";
+        o.args = {"-c",
+                  "u=$(cat " + next + "); h=" + run.dir + "/home-$u; exec setpriv --reuid=$u --regid=" +
+                      std::to_string(CLASS) +
+                      " --clear-groups env HOME=$h XDG_CONFIG_HOME=$h/.config \"$0\" \"$1\"",
+                  norv, database};
+        o.shell_first = true;
+        shell_started = true;
+        return tmux_start(run, o);
+    }
     // The teacher's compile of QUIZ in the class directory.
     void compile_quiz() {
         file_of(TEACHER, work("quiz.def"), QUIZ, 0644);
@@ -247,19 +266,24 @@ TEST(SharedDirectory, LinksPlantedByAnotherUserAreNotFollowedBySaveOrScoreRecord
     s.link_of(STUDENT, diary, s.work("quiz.SAV"));
     s.link_of(STUDENT, marks, s.work("quiz.SCR"));
 
-    ASSERT_TRUE(s.start_as(SECOND_STUDENT, {"quiz.NV"}));
+    ASSERT_TRUE(s.launch_as(SECOND_STUDENT, "quiz.NV"));
     ASSERT_TRUE(tmux_wait_for_text(s.run, "Unable to write configuration file"));
     ASSERT_TRUE(tmux_send(s.run, {"Space"}));
-    // Reading through the link is as before: the diary is no saved quiz.
-    ASSERT_TRUE(tmux_wait_for_text(s.run, "This database was saved with a previous version of"));
-    ASSERT_TRUE(tmux_send(s.run, {"Space"}));
+    // The link beside the database is another user's: no saved quiz of this student's.
     ASSERT_TRUE(tmux_wait_for_text(s.run, "Please Enter Your Name"));
     ASSERT_TRUE(enter(s.run, "Bea"));
     ASSERT_TRUE(tmux_wait_for_text(s.run, "One?"));
     ASSERT_TRUE(tmux_send(s.run, {"Alt+F"}));
     ASSERT_TRUE(tmux_wait_for_text(s.run, "Save Database"));
     ASSERT_TRUE(tmux_type(s.run, "s"));
-    ASSERT_TRUE(tmux_wait_for_text(s.run, "Unable to save database information"));
+    // Saved under the student's own account, never through the link.
+    ASSERT_TRUE(tmux_wait_for_text(s.run, "No Database"));
+    const std::string state = s.home(SECOND_STUDENT) + "/.local/state/norv";
+    ASSERT_EQ(names_in(state).size(), 1u);
+    ASSERT_TRUE(tmux_send(s.run, {"C-c"}));
+    ASSERT_TRUE(tmux_wait_exit(s.run));
+    ASSERT_TRUE(s.launch_as(SECOND_STUDENT, "quiz.NV"));
+    ASSERT_TRUE(tmux_wait_for_text(s.run, "Unable to write configuration file"));
     ASSERT_TRUE(tmux_send(s.run, {"Space"}));
     // Answers what is asked until the quiz ends.
     for (int step = 0; step < 8; ++step) {
@@ -279,6 +303,66 @@ TEST(SharedDirectory, LinksPlantedByAnotherUserAreNotFollowedBySaveOrScoreRecord
     EXPECT_EQ(read_file(diary), "private\n");
     EXPECT_EQ(read_file(marks), "mine\n");
     EXPECT_EQ(read_file(profile), "umask 077\n");
+    EXPECT_TRUE(names_in(state).empty()) << "the saved quiz was used";
+}
+
+// A saved quiz is the student's own: a second student gets a name prompt of his own,
+// the first goes on with hers, and every record carries its own student's name.
+TEST(SharedDirectory, EachStudentResumesOnlyHerOwnSavedQuiz) {
+    TMUX_REQUIRE();
+    REQUIRE_ROOT();
+    Shared s;
+    s.prepare();
+    s.compile_quiz();
+    auto leave = [&](TmuxRun& run) -> TmuxResult {
+        if (TmuxResult r = tmux_wait_for_text(run, "Press any key to continue"); !r) return r;
+        if (TmuxResult r = tmux_send(run, {"Space"}); !r) return r;
+        if (TmuxResult r = tmux_wait_for_text(run, "No Database"); !r) return r;
+        if (TmuxResult r = tmux_send(run, {"C-c"}); !r) return r;
+        return tmux_wait_exit(run);
+    };
+
+    // Ann answers the first question and saves.
+    ASSERT_TRUE(s.launch_as(STUDENT, "quiz"));
+    ASSERT_TRUE(tmux_wait_for_text(s.run, "Please Enter Your Name"));
+    ASSERT_TRUE(enter(s.run, "Ann"));
+    ASSERT_TRUE(tmux_wait_for_text(s.run, "One?"));
+    ASSERT_TRUE(enter(s.run, "1"));
+    ASSERT_TRUE(tmux_wait_for_text(s.run, "Two?"));
+    ASSERT_TRUE(tmux_send(s.run, {"Alt+F"}));
+    ASSERT_TRUE(tmux_wait_for_text(s.run, "Save Database"));
+    ASSERT_TRUE(tmux_type(s.run, "s"));
+    ASSERT_TRUE(tmux_wait_for_text(s.run, "No Database"));
+    ASSERT_TRUE(tmux_send(s.run, {"C-c"}));
+    ASSERT_TRUE(tmux_wait_exit(s.run));
+    const std::string ann_state = s.home(STUDENT) + "/.local/state/norv";
+    ASSERT_EQ(names_in(ann_state).size(), 1u);
+    for (const std::string& n : names_in(s.run.work_dir))
+        EXPECT_EQ(n.find(".SAV"), std::string::npos) << n << " in the class directory";
+
+    // Bob gets a quiz of his own, from the start.
+    ASSERT_TRUE(s.launch_as(SECOND_STUDENT, "quiz"));
+    ASSERT_TRUE(finish_quiz(s.run, "Bob"));
+    ASSERT_TRUE(leave(s.run));
+    EXPECT_EQ(names_in(ann_state).size(), 1u) << "Ann's saved quiz is hers";
+
+    // Ann goes on where she stopped: no name prompt, the second question.
+    ASSERT_TRUE(s.launch_as(STUDENT, "quiz"));
+    ASSERT_TRUE(tmux_wait_for_text(s.run, "Two?"));
+    EXPECT_FALSE(shows(tmux_capture(s.run), "Please Enter Your Name"));
+    ASSERT_TRUE(enter(s.run, "2"));
+    ASSERT_TRUE(leave(s.run));
+    EXPECT_TRUE(names_in(ann_state).empty()) << "a saved quiz is used once";
+
+    const std::string scores = read_file(s.work("quiz.SCR"));
+    std::vector<std::string> students;
+    for (size_t at = scores.find("Student Name:"); at != std::string::npos;
+         at = scores.find("Student Name:", at + 1))
+        students.push_back(scores.substr(at, scores.find('\r', at) - at));
+    EXPECT_EQ(students, (std::vector<std::string>{"Student Name:         Bob",
+                                                  "Student Name:         Ann"}));
+    // Ann's record counts both of her answers.
+    EXPECT_NE(scores.rfind("Points Awarded:       2"), std::string::npos);
 }
 
 // ------------------------------------------------------------------ 2. the .$$$ file

@@ -1,5 +1,11 @@
 // The saved quiz: its bytes, saving, restoring, and the files it refuses.
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 
 #include "tests/quiz/quiz_sets.h"
@@ -240,6 +246,136 @@ TEST_F(SavedQuizTest, LongAnswerTextsAreCutToTheAnswerLength) {
     EXPECT_TRUE(bitset_test(s.sets.answered_set, 0));
     EXPECT_TRUE(bitset_test(s.sets.answered_set, 1));
     EXPECT_FALSE(bitset_test(s.sets.answered_set, 2));
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------------ a class directory
+
+// The database lies in a directory others may write (group-writable, as the class
+// directory is); the user's state directory is a temporary one.
+struct ClassSavedQuizTest : SavedQuizTest {
+    TempDir state;
+    void SetUp() override {
+        SavedQuizTest::SetUp();
+        ASSERT_EQ(chmod(dir.path.c_str(), 02775), 0);
+        setenv("XDG_STATE_HOME", state.path.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("XDG_STATE_HOME");
+        SavedQuizTest::TearDown();
+    }
+    // The one file in the state directory, or "".
+    std::string kept() const {
+        std::vector<std::string> names;
+        std::error_code ignored;
+        for (const auto& e : std::filesystem::directory_iterator(state.path + "/norv", ignored))
+            names.push_back(e.path().string());
+        return names.size() == 1 ? names[0] : std::string();
+    }
+};
+
+TEST_F(ClassSavedQuizTest, TheSaveIsKeptUnderTheUsersAccountAndRestoredFromThere) {
+    OwnedQuizSets s(3);
+    store_set_answer(0, "Paris");
+    ASSERT_TRUE(save_quiz(sample_head(), s.sets));
+    EXPECT_FALSE(exists(sav)) << "nothing beside the database";
+    const std::string own = kept();
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(own, saved_quiz_path());
+    EXPECT_EQ(path_last_component(own).rfind("three-", 0), 0u) << own;
+    struct stat st;
+    ASSERT_EQ(stat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat((state.path + "/norv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // Restore Database lists it under the database's name; the command line finds it.
+    std::vector<std::string> names;
+    adjust_saved_quiz_names(dir.path, names);
+    EXPECT_EQ(names, std::vector<std::string>{"three.SAV"});
+    ASSERT_TRUE(open_database(dir.file("three").c_str(), ".SAV", true, nullptr));
+    OwnedQuizSets r(3);
+    SavedQuiz head;
+    ASSERT_TRUE(restore_quiz(head, r.sets));
+    EXPECT_STREQ(head.student, "Ann Smith");
+    EXPECT_STREQ(store_get_answer(0), "Paris");
+    EXPECT_EQ(kept(), "") << "used once";
+}
+
+TEST_F(ClassSavedQuizTest, DatabasesOfOneNameInTwoDirectoriesKeepTwoSaves) {
+    TempDir other;
+    ASSERT_EQ(chmod(other.path.c_str(), 02775), 0);
+    ASSERT_FALSE(compile_quiz(other, THREE, "three.def").empty());
+    const std::string here = saved_quiz_path_for(dir.file("three.NV"));
+    const std::string there = saved_quiz_path_for(other.file("three.NV"));
+    EXPECT_NE(here, there);
+    EXPECT_EQ(path_directory(here), path_directory(there));
+    // The same database by another way of writing its path is the same save.
+    EXPECT_EQ(saved_quiz_path_for(dir.path + "/./three.NV"), here);
+}
+
+// The students of a class are separate accounts; root plays them.
+TEST_F(ClassSavedQuizTest, AnotherUsersSaveIsNeitherRestoredListedNorRemoved) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs a file of another user: runs as root (skipped)";
+    OwnedQuizSets s(3);
+    std::string theirs = build_saved_quiz(sample_head(), s.sets);
+    write_bytes(sav, theirs);
+    ASSERT_EQ(chown(sav.c_str(), 41001, 41001), 0);
+    // Their file beside the database: not the user's saved quiz.
+    EXPECT_FALSE(open_database(dir.file("three").c_str(), ".SAV", false, nullptr));
+    EXPECT_EQ(last_open_result(), DatabaseOpenResult::saved_quiz_missing);
+    std::vector<std::string> names = {"three.SAV"};
+    adjust_saved_quiz_names(dir.path, names);
+    EXPECT_EQ(names, std::vector<std::string>{});
+    // A quiz of the user's that ends with a record leaves their file alone.
+    ASSERT_TRUE(open_database(dir.file("three").c_str(), ".NV", true, nullptr));
+    remove_saved_quiz();
+    EXPECT_EQ(read_bytes(sav), theirs);
+    // The user's own save, under the account, is the one removed.
+    ASSERT_TRUE(save_quiz(sample_head(), s.sets));
+    remove_saved_quiz();
+    EXPECT_EQ(kept(), "");
+    EXPECT_EQ(read_bytes(sav), theirs);
+}
+
+// ------------------------------------------------------------ a planted huge file
+
+TEST_F(SavedQuizTest, AHugeSparseFileIsRefusedWithoutReadingIt) {
+    int fd = ::open(sav.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    OwnedQuizSets s(3);
+    const std::string good = build_saved_quiz(sample_head(), s.sets);
+    ASSERT_EQ(::write(fd, good.data(), good.size()), ssize_t(good.size()));
+    ASSERT_EQ(ftruncate(fd, off_t(4) << 30), 0);   // 4 GiB, the rest a hole
+    ::close(fd);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    auto start = std::chrono::steady_clock::now();
+    SavedQuiz head;
+    EXPECT_FALSE(restore_quiz(head, s.sets));
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - start).count();
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(ms, 1000);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KiB grown";
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], (std::vector<std::string>{
+                                 "This database was saved with a previous version of",
+                                 "NORV, and is not compatible with this version."}));
+    EXPECT_TRUE(exists(sav)) << "a refused file is not the program's to remove";
+    // The largest file the database implies is still read.
+    EXPECT_EQ(saved_quiz_size_limit(3), 106u + 3 * 44);
+    std::string longest = good.substr(0, 106 + 9);
+    for (int q = 0; q < 3; ++q) longest += std::string(40, 'a' + q) + '\0';
+    ASSERT_EQ(longest.size(), saved_quiz_size_limit(3));
+    write_bytes(sav, longest);
+    messages().clear();
+    EXPECT_TRUE(restore_quiz(head, s.sets));
+    write_bytes(sav, longest + "x");
+    EXPECT_FALSE(restore_quiz(head, s.sets));
 }
 
 }  // namespace

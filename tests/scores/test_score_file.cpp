@@ -210,12 +210,78 @@ TEST_F(ScoreFileTest, WithoutScoreFileNothingIsWrittenButTheSavedQuizGoes) {
     EXPECT_TRUE(messages().empty());
 }
 
+// A relative score file name belongs to the database's directory, wherever the
+// program was started.
+TEST_F(ScoreFileTest, ARelativeScoreFileLiesBesideTheDatabase) {
+    open_quiz(CAPITALS, "capitals");
+    close_database();
+    TempDir elsewhere;
+    ASSERT_EQ(chdir(elsewhere.path.c_str()), 0);
+    ASSERT_TRUE(open_database(dir.file("capitals").c_str(), ".NV", true, nullptr));
+    EXPECT_EQ(score_file_path(), dir.file("capitals.SCR"));
+    Capitals sets;
+    EXPECT_TRUE(write_quiz_score(record(sets, 1)));
+    EXPECT_NE(read_bytes(dir.file("capitals.SCR")).find("Student Name:"), std::string::npos);
+    EXPECT_EQ(elsewhere.entries(), std::vector<std::string>{});
+}
+
+// Records go only into a score file: a .SCR name, and a file that is new, empty or
+// begins with a record. Anything else stays byte for byte and the student is told.
+TEST(ScoreFileTarget, OnlyAScoreFileTakesRecords) {
+    TempDir dir;
+    std::string scrambled_start = "Student Name:";
+    for (char& c : scrambled_start) c = char(uint8_t(c) ^ SCORE_KEY_BYTE);
+    struct Case {
+        const char* name;
+        const char* contents;   // null: no such file
+        bool takes;
+    };
+    const std::string scrambled = scrambled_start + "\x87\x87";
+    const std::vector<Case> cases = {
+        {"new.SCR", nullptr, true},
+        {"empty.SCR", "", true},
+        {"plain.SCR", "Student Name:         Ann\r\n", true},
+        {"scrambled.SCR", scrambled.c_str(), true},
+        {"lower.scr", "Student Name:         Ann\r\n", true},
+        {"bashrc.SCR", "alias ls='rm -rf ~'\n", false},
+        {"short.SCR", "Stud", false},
+        {"student.SCR", "Student Nam", false},
+        {".bashrc", "Student Name: but no score file name\n", false},
+        {"notes.SCR.txt", "", false},
+        {"noext", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.contents != nullptr) write_bytes(dir.file(c.name), c.contents);
+        EXPECT_EQ(score_file_takes_records(dir.file(c.name)), c.takes);
+    }
+    mkdir(dir.file("dir.SCR").c_str(), 0755);
+    EXPECT_FALSE(score_file_takes_records(dir.file("dir.SCR")));
+    // Through a link of the user's: the file it names decides.
+    ASSERT_EQ(symlink(dir.file("bashrc.SCR").c_str(), dir.file("link.SCR").c_str()), 0);
+    EXPECT_FALSE(score_file_takes_records(dir.file("link.SCR")));
+}
+
+TEST_F(ScoreFileTest, AFileThatHoldsNoRecordsIsLeftByteForByte) {
+    open_quiz(CAPITALS, "capitals");
+    const std::string profile = "PATH=$PATH:~/bin\n";
+    write_bytes(dir.file("capitals.SCR"), profile);
+    Capitals sets;
+    EXPECT_FALSE(write_quiz_score(record(sets, 1)));
+    EXPECT_EQ(read_bytes(dir.file("capitals.SCR")), profile);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], (std::vector<std::string>{"Unable to update score file",
+                                                       dir.file("capitals.SCR"),
+                                                       "Please report score manually"}));
+}
+
 // A record that cannot be written whole is reported, never lost silently, and leaves
 // no part of itself in the file.
 TEST_F(ScoreFileTest, FailuresAreReportedAndLeaveNoHalfRecord) {
     open_quiz(CAPITALS, "capitals");
     Capitals sets;
-    const std::vector<std::string> message = {"Unable to update score file", "capitals.SCR",
+    const std::vector<std::string> message = {"Unable to update score file",
+                                              dir.file("capitals.SCR"),
                                               "Please report score manually"};
     ASSERT_TRUE(write_quiz_score(record(sets, 1)));
     const std::string one = read_bytes(dir.file("capitals.SCR"));
