@@ -186,8 +186,9 @@ void collect(void* user, const CompileMessage& m) {
     static_cast<Compiled*>(user)->messages.push_back(std::to_string(m.line) + ": " + m.text);
 }
 
-// Compiles a definition text in a directory of its own and reads the database back.
-Compiled compile_text(const std::string& definition) {
+// Compiles a definition text in a directory of its own and reads the database back;
+// *gift receives the database written as GIFT when given.
+Compiled compile_text(const std::string& definition, std::string* gift = nullptr) {
     namespace fs = std::filesystem;
     std::string dir = (fs::temp_directory_path() / "norv-gift-XXXXXX").string();
     if (!mkdtemp(dir.data())) std::abort();
@@ -211,6 +212,9 @@ Compiled compile_text(const std::string& definition) {
             read_question_answers(db, q, c.answers.back());
             read_question_help(db, q, c.help.back());
         }
+        size_t bad = 0;
+        if (gift != nullptr && !database_to_gift(db, "quiz.NV", *gift, &bad))
+            c.messages.push_back("no GIFT");
     } else {
         c.messages.push_back("no database");
     }
@@ -410,6 +414,27 @@ TEST(GiftWriter, TextLinesNeverMakeAnEmptyLineOrAComment) {
     const L lines = {"", "  indented: {a}", "", "", "// slashes", "end = #"};
     GiftItem item = only_item("::T::" + gift_text_lines(lines) + " {=a}");
     EXPECT_EQ(u8(item.text), "\n  indented: {a}\n\n\n// slashes\nend = # ");
+}
+
+// A question whose first line is blanks and "//" (a control character became a blank)
+// was written on a line of its own, where it reads as a comment and the answers after
+// it are lost.
+TEST(GiftWriter, AFirstLineOfSlashesStaysText) {
+    for (const char* source : {"\x01// not a comment {=a}\n", "::T::\\n\x01//x {=b}\n"}) {
+        SCOPED_TRACE(source);
+        ImportResult r = import_text(source);
+        ASSERT_EQ(r.converted, 1u);
+        std::string gift;
+        Compiled c = compile_text(r.definition, &gift);
+        ASSERT_EQ(c.questions, 1u) << ::testing::PrintToString(c.messages);
+        GiftItem back = only_item(gift.substr(gift.find("\n\n")));
+        ASSERT_EQ(int(back.kind), int(GiftKind::short_answer)) << gift;
+        ASSERT_EQ(back.answers.size(), 1u);
+        EXPECT_EQ(u8(back.answers[0].text), c.answers[0][0]);
+        // The text is there again, the first line's indentation aside.
+        std::string text = u8(back.text);
+        EXPECT_NE(text.find("//"), std::string::npos) << gift;
+    }
 }
 
 }  // namespace
