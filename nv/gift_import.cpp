@@ -303,7 +303,10 @@ bool gift_numbers(const std::u32string& answer_text, std::vector<std::string>& v
     // Each value has at most 2 * (decimals + 1) forms: count them only when the values
     // are few.
     if (fits && uint64_t(hi - lo) < GIFT_NUMBER_LIMIT) {
-        if (!range) add_forms(va, decimals, values);
+        // The written value first (the one shown as correct), in its own forms.
+        int64_t written = 0;
+        if (!range && scaled(a, unsigned(a.fraction.size()), written))
+            add_forms(written, unsigned(a.fraction.size()), values);
         for (int64_t k = lo; k <= hi && values.size() <= GIFT_NUMBER_LIMIT; ++k)
             add_forms(k, decimals, values);
         if (values.size() <= GIFT_NUMBER_LIMIT) return true;
@@ -392,11 +395,11 @@ void left_out(Converter& c, const GiftItem& item, const std::string& label,
 }
 
 // The choices' labels: letters when no choice's text is one of them, else numbers when
-// none is one of those, else letters.
+// none is one of those, else letters (numbers past 26 choices).
 std::vector<std::u32string> choice_labels(const std::vector<std::u32string>& choices) {
     std::set<std::u32string> texts;
     for (const std::u32string& t : choices) texts.insert(capitals(t));
-    for (int numbers = 0; numbers < 2; ++numbers) {
+    for (int numbers = choices.size() > 26 ? 1 : 0; numbers < 2; ++numbers) {
         std::vector<std::u32string> labels;
         bool clash = false;
         for (size_t k = 0; k < choices.size(); ++k) {
@@ -407,7 +410,9 @@ std::vector<std::u32string> choice_labels(const std::vector<std::u32string>& cho
         if (!clash) return labels;
     }
     std::vector<std::u32string> labels;
-    for (size_t k = 0; k < choices.size(); ++k) labels.push_back(std::u32string(1, char32_t('a' + k)));
+    for (size_t k = 0; k < choices.size(); ++k)
+        labels.push_back(choices.size() > 26 ? from_ascii(std::to_string(k + 1))
+                                             : std::u32string(1, char32_t('a' + k)));
     return labels;
 }
 

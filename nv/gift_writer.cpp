@@ -60,7 +60,9 @@ std::string gift_text_lines(const std::vector<std::string>& lines) {
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (i > 0) {
-            if (blank(line) || physical_empty || starts_comment(line)) {
+            // An indented line after an escaped break: readers drop the indentation of
+            // a feedback's source lines.
+            if (blank(line) || physical_empty || starts_comment(line) || line[0] == ' ') {
                 out += "\\n";
                 physical_empty = false;
             } else {

@@ -24,5 +24,6 @@ std::vector<std::string> gift_lost_settings(const QuizDatabase& db);
 
 // Lines of text as GIFT text: the characters ~ = # { } : \ escaped, lines joined by line
 // breaks, and by the escape \n where a line break would make an empty line (which ends
-// a question) or a line that starts with "//" (a comment).
+// a question), a line that starts with "//" (a comment) or an indented line (whose
+// indentation a reader drops from a feedback).
 std::string gift_text_lines(const std::vector<std::string>& utf8_lines);
