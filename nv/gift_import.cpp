@@ -514,7 +514,7 @@ void convert_question(Converter& c, const GiftItem& item) {
     q.line = item.line;
     std::u32string comment = U"Question " + from_ascii(std::to_string(ordinal)) + U", line " +
                              from_ascii(std::to_string(item.line));
-    if (!one_line(item.title).empty()) comment += U": " + one_line(item.title);
+    if (!one_line(item.title).empty()) comment += U": " + folded_typography(one_line(item.title));
     q.comment = comment;
 
     std::u32string text = item.text;
@@ -740,7 +740,8 @@ void write_comment(std::string& out, const std::u32string& text) {
 ImportResult gift_to_definition(const GiftFile& file, const ImportOptions& options) {
     Converter c;
     for (const GiftItem& item : file.items) {
-        if (item.kind == GiftKind::category) add_comment(c, U"Category: " + item.title);
+        if (item.kind == GiftKind::category)
+            add_comment(c, U"Category: " + folded_typography(item.title));
         else convert_question(c, item);
     }
 
@@ -807,7 +808,7 @@ ImportResult gift_to_definition(const GiftFile& file, const ImportOptions& optio
                                                            options.source_name.end()) +
                            U" by nv import.");
     out += "\n";
-    std::u32string title = one_line(file.quiz_title);
+    std::u32string title = folded_typography(one_line(file.quiz_title));
     if (title.empty()) title = one_line(std::u32string(options.title.begin(), options.title.end()));
     if (title.size() > GIFT_TITLE_LIMIT) {
         c.message(0, false,
