@@ -85,22 +85,17 @@ std::u32string gift_html_to_text(std::u32string_view html) {
     // <br> ends one.
     std::u32string out;
     std::u32string line;
-    bool pending_break = false;   // a block break since the last text
+    bool any = false;   // a line was written (an empty one at the start is dropped)
     auto end_line = [&](bool forced) {
         size_t a = 0, b = line.size();
         while (a < b && line[a] == ' ') ++a;
         while (b > a && line[b - 1] == ' ') --b;
         std::u32string text = line.substr(a, b - a);
         line.clear();
-        if (text.empty() && !forced) {
-            pending_break = true;
-            return;
-        }
-        if (!out.empty() || !text.empty()) {
-            if (!out.empty()) out += U'\n';
-            out += text;
-        }
-        pending_break = false;
+        if (text.empty() && (!forced || !any)) return;
+        if (any) out += U'\n';
+        out += text;
+        any = true;
     };
     for (char32_t c : raw) {
         if (c == '\n') end_line(false);
@@ -111,7 +106,6 @@ std::u32string gift_html_to_text(std::u32string_view html) {
         }
     }
     end_line(false);
-    (void)pending_break;
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }
