@@ -603,12 +603,16 @@ void convert_question(Converter& c, const GiftItem& item) {
         break;
     case GiftKind::multiple_choice: {
         std::vector<std::u32string> choices;
-        for (const GiftAnswer& a : item.answers) choices.push_back(one_line(piece(a.text, a.format, format)));
+        for (const GiftAnswer& a : item.answers)
+            choices.push_back(one_line(piece(a.text, a.format, format)));
         const std::vector<std::u32string> labels = choice_labels(choices);
         std::vector<std::u32string> entries;
-        for (size_t k = 0; k < choices.size(); ++k) entries.push_back(labels[k] + U") " + choices[k]);
+        for (size_t k = 0; k < choices.size(); ++k)
+            entries.push_back(labels[k] + U") " + choices[k]);
         std::vector<std::u32string> laid_out;
-        const size_t rows = GIFT_QUESTION_LINES - std::min<size_t>(q.text.size() + 1, GIFT_QUESTION_LINES);
+        // the rows below the text and an empty line
+        const size_t rows =
+            GIFT_QUESTION_LINES - std::min<size_t>(q.text.size() + 1, GIFT_QUESTION_LINES);
         if (!lay_out_choices(entries, rows, laid_out)) {
             left_out(c, item, label,
                      "its " + std::to_string(choices.size()) + " choices do not fit on the " +

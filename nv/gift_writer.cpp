@@ -102,7 +102,8 @@ bool database_to_gift(const QuizDatabase& db, const std::string& source, std::st
         // on the title's line, where its indentation is not kept.
         if (!body.empty()) {
             if (body[0] != ' ') gift += " " + body;
-            else if (!text.empty() && starts_comment(text[0])) gift += " " + body.substr(body.find_first_not_of(' '));
+            else if (starts_comment(text[0]))
+                gift += " " + body.substr(body.find_first_not_of(' '));
             else gift += "\n" + body;
         }
         gift += " {\n";
