@@ -46,9 +46,17 @@ int nv_export_gift(int argc, char** argv) {
         return NV_FAILED;
     }
     for (size_t q : arrows)
-        nv_error("%s: warning: every answer of question %zu holds \"->\", which GIFT cannot "
-                 "escape: it reads back as a matching question",
+        nv_error("%s: warning: an answer of question %zu holds \"->\", which GIFT cannot "
+                 "escape: it may read back as a matching question",
                  input.c_str(), q + 1);
+    const std::vector<std::string> lost = gift_lost_settings(db);
+    if (!lost.empty()) {
+        std::string names;
+        for (size_t k = 0; k < lost.size(); ++k)
+            names += (k == 0 ? "" : k + 1 == lost.size() ? " and " : ", ") + lost[k];
+        nv_error("%s: warning: GIFT has no place for the quiz's %s: not exported", input.c_str(),
+                 names.c_str());
+    }
     if (!nv_write_output(output, gift)) return NV_FAILED;
     if (output != "-")
         std::printf("%s: %zu questions written to %s\n", input.c_str(), db.index.size(),

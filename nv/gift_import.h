@@ -19,7 +19,8 @@ constexpr unsigned GIFT_QUESTION_LINES = 16;
 constexpr unsigned GIFT_HELP_LINES = 14;
 constexpr unsigned GIFT_TITLE_LIMIT = 60;
 constexpr unsigned GIFT_TYPABLE = 50;
-constexpr unsigned GIFT_NUMBER_LIMIT = 50;   // numbers written out for one range
+constexpr unsigned GIFT_ANSWER_LIMIT = 255;   // accepted answers of a question
+constexpr unsigned GIFT_NUMBER_LIMIT = GIFT_ANSWER_LIMIT;   // forms written out for one number
 constexpr unsigned GIFT_QUESTION_LIMIT = 32767;   // questions of a database
 
 struct ImportMessage {
@@ -44,8 +45,9 @@ struct ImportResult {
 ImportResult gift_to_definition(const GiftFile& file, const ImportOptions& options);
 
 // The accepted answers of a numerical answer "1822", "1822:1" or "3.141..3.142": the
-// written value first, then every value of the range at the precision written and at
-// each coarser one. False when the text is not a number or a range; *too_many when
-// the range holds more than GIFT_NUMBER_LIMIT values (values then holds the written
-// value, or a range's two ends).
+// written value first, then every value of the range at the precision written, each in
+// its usual written forms (trailing zeros dropped one by one, a number below 1 with its
+// leading zero and without: "1.50" is also "1.5", ".5" is "0.5" and ".5"). False when
+// the text is not a number or a range; *too_many when that makes more than
+// GIFT_NUMBER_LIMIT answers (values then holds the written value, or a range's ends).
 bool gift_numbers(const std::u32string& spec, std::vector<std::string>& values, bool* too_many);

@@ -20,28 +20,59 @@ bool is_blank(char32_t c) {
 
 bool is_marker(const GChar& g, char32_t c) { return !g.escaped && g.c == c; }
 
-// The code points of the file: UTF-8 when valid, else code page 437 bytes.
-std::u32string decode(std::string_view bytes) {
-    std::u32string out;
-    out.reserve(bytes.size());
+// Windows-1252's characters for the bytes 80h to 9Fh (the five it leaves undefined
+// stand for themselves).
+const char32_t WINDOWS_1252_HIGH[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// The code points of the file: UTF-8 when valid, else Windows-1252 bytes (*bad_line is
+// then the first line that is not UTF-8). Line ends CR LF and CR alone become LF.
+std::u32string decode(std::string_view bytes, unsigned* bad_line) {
+    std::u32string raw;
+    raw.reserve(bytes.size());
+    *bad_line = 0;
     if (!is_valid_utf8(bytes)) {
-        for (unsigned char b : bytes) out += cp437_text_char(b);
-        return out;
+        unsigned line = 1;
+        for (size_t start = 0; start < bytes.size() && *bad_line == 0;) {
+            size_t end = start;
+            while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+            if (!is_valid_utf8(bytes.substr(start, end - start))) *bad_line = line;
+            if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
+                bytes[end + 1] == '\n')
+                ++end;
+            start = end + 1;
+            ++line;
+        }
+        if (*bad_line == 0) *bad_line = 1;
+        for (unsigned char b : bytes)
+            raw += b >= 0x80 && b < 0xA0 ? WINDOWS_1252_HIGH[b - 0x80] : char32_t(b);
+    } else {
+        for (size_t i = 0; i < bytes.size();) {
+            unsigned char b = static_cast<unsigned char>(bytes[i]);
+            char32_t c;
+            size_t n;
+            if (b < 0x80) { c = b; n = 1; }
+            else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; n = 2; }
+            else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; n = 3; }
+            else { c = b & 0x07; n = 4; }
+            for (size_t k = 1; k < n && i + k < bytes.size(); ++k)
+                c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+            raw += c;
+            i += n;
+        }
+        if (!raw.empty() && raw[0] == 0xFEFF) raw.erase(0, 1);
     }
-    for (size_t i = 0; i < bytes.size();) {
-        unsigned char b = static_cast<unsigned char>(bytes[i]);
-        char32_t c;
-        size_t n;
-        if (b < 0x80) { c = b; n = 1; }
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; n = 2; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; n = 3; }
-        else { c = b & 0x07; n = 4; }
-        for (size_t k = 1; k < n && i + k < bytes.size(); ++k)
-            c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-        out += c;
-        i += n;
+    std::u32string out;
+    out.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\r') out += raw[i];
+        else if (i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+        else out += U'\n';
     }
-    if (!out.empty() && out[0] == 0xFEFF) out.erase(0, 1);
     return out;
 }
 
@@ -72,6 +103,57 @@ size_t find_marker(const GText& t, size_t from, size_t to, char32_t c) {
     for (size_t i = from; i < to; ++i)
         if (is_marker(t[i], c)) return i;
     return std::u32string::npos;
+}
+
+bool starts_with_at(const GText& t, size_t at, const char* ascii) {
+    for (size_t k = 0; ascii[k] != '\0'; ++k) {
+        if (at + k >= t.size() || t[at + k].escaped) return false;
+        char32_t c = t[at + k].c;
+        if (c >= 'a' && c <= 'z') c -= 32;
+        if (c != char32_t(ascii[k])) return false;
+    }
+    return true;
+}
+
+// A format marker such as "[html]" after blanks at from (before to): the place after
+// it and the blanks that follow, with *format set; else from.
+size_t skip_format(const GText& t, size_t from, size_t to, GiftFormat* format) {
+    size_t k = from;
+    while (k < to && (t[k].c == ' ' || t[k].c == '\t')) ++k;
+    if (k >= to || !is_marker(t[k], '[')) return from;
+    static const struct {
+        const char* marker;
+        GiftFormat format;
+    } FORMATS[] = {{"[HTML]", GiftFormat::html},
+                   {"[MOODLE]", GiftFormat::moodle},
+                   {"[PLAIN]", GiftFormat::plain},
+                   {"[MARKDOWN]", GiftFormat::markdown}};
+    for (const auto& f : FORMATS) {
+        const size_t n = std::char_traits<char>::length(f.marker);
+        if (k + n <= to && starts_with_at(t, k, f.marker)) {
+            *format = f.format;
+            k += n;
+            while (k < to && (t[k].c == ' ' || t[k].c == '\t')) ++k;
+            return k;
+        }
+    }
+    return from;
+}
+
+// A feedback: its format marker removed, the blanks that begin each of its source
+// lines dropped (an escaped line break keeps the blanks after it), blanks at both ends
+// removed.
+std::u32string feedback_text(const GText& t, size_t from, size_t to, GiftFormat* format) {
+    from = skip_format(t, from, to, format);
+    std::u32string out;
+    if (to > t.size()) to = t.size();
+    bool line_start = false;
+    for (size_t i = from; i < to; ++i) {
+        if (line_start && (t[i].c == ' ' || t[i].c == '\t')) continue;
+        line_start = t[i].c == '\n' && !t[i].escaped;
+        out += t[i].c;
+    }
+    return trimmed(out);
 }
 
 bool ascii_equal_nocase(const std::u32string& a, const char* b) {
@@ -117,10 +199,11 @@ GiftAnswer read_answer(const GText& t, size_t from, size_t to, bool right, unsig
             }
         }
     }
+    i = skip_format(t, i, to, &a.format);
     size_t hash = find_marker(t, i, to, '#');
     if (hash == std::u32string::npos) hash = to;
     a.text = trimmed(plain(t, i, hash));
-    if (hash < to) a.feedback = trimmed(plain(t, hash + 1, to));
+    if (hash < to) a.feedback = feedback_text(t, hash + 1, to, &a.feedback_format);
     return a;
 }
 
@@ -137,12 +220,18 @@ bool read_answers(const GText& t, size_t from, size_t to, std::vector<GiftAnswer
     *leading = trimmed(plain(t, from, first));
     *leading_line = from < t.size() ? t[from].line : 0;
     if (first == to) return false;
+    // "~=" marks a right answer as '=' alone does.
+    auto marker_length = [&](size_t at) {
+        return t[at].c == '~' && at + 1 < to && is_marker(t[at + 1], '=') ? 2u : 1u;
+    };
     size_t start = first;
-    for (size_t i = first + 1; i <= to; ++i) {
+    for (size_t i = first + marker_length(first); i <= to; ++i) {
         if (i == to || is_marker(t[i], '=') || is_marker(t[i], '~')) {
-            answers.push_back(
-                read_answer(t, start + 1, i, t[start].c == '=', t[start].line));
+            const unsigned n = marker_length(start);
+            answers.push_back(read_answer(t, start + n, i, n == 2 || t[start].c == '=',
+                                          t[start].line));
             start = i;
+            if (i < to) i += marker_length(i) - 1;
         }
     }
     return true;
@@ -163,7 +252,8 @@ void read_block(const GText& t, size_t from, size_t to, GiftItem& item) {
     size_t general = find_general(t, body, to);
     size_t end = to;
     if (general != std::u32string::npos) {
-        item.general_feedback = trimmed(plain(t, general + 4, to));
+        item.general_feedback =
+            feedback_text(t, general + 4, to, &item.general_feedback_format);
         end = general;
     }
     if (general == from) {
@@ -203,10 +293,12 @@ void read_block(const GText& t, size_t from, size_t to, GiftItem& item) {
         if (hash != std::u32string::npos) {
             size_t second = find_marker(t, hash + 1, end, '#');
             if (second == std::u32string::npos) {
-                item.wrong_feedback = trimmed(plain(t, hash + 1, end));
+                item.wrong_feedback = feedback_text(t, hash + 1, end, &item.wrong_feedback_format);
             } else {
-                item.wrong_feedback = trimmed(plain(t, hash + 1, second));
-                item.right_feedback = trimmed(plain(t, second + 1, end));
+                item.wrong_feedback =
+                    feedback_text(t, hash + 1, second, &item.wrong_feedback_format);
+                item.right_feedback =
+                    feedback_text(t, second + 1, end, &item.right_feedback_format);
             }
         }
         return;
@@ -214,6 +306,12 @@ void read_block(const GText& t, size_t from, size_t to, GiftItem& item) {
     std::u32string leading;
     unsigned leading_line = 0;
     if (!read_answers(t, from, end, item.answers, &leading, &leading_line)) {
+        if (!leading.empty()) {
+            // One answer without a marker: a short answer.
+            item.kind = GiftKind::short_answer;
+            item.answers.push_back(read_answer(t, from, end, true, leading_line));
+            return;
+        }
         item.kind = GiftKind::broken;
         item.problem = "the answer block holds no answer ('=' marks a right one, '~' a wrong one)";
         return;
@@ -238,16 +336,6 @@ void read_block(const GText& t, size_t from, size_t to, GiftItem& item) {
     if (!wrong_ones && right_ones >= 2 && all_arrows) item.kind = GiftKind::matching;
     else if (wrong_ones) item.kind = GiftKind::multiple_choice;
     else item.kind = GiftKind::short_answer;
-}
-
-bool starts_with_at(const GText& t, size_t at, const char* ascii) {
-    for (size_t k = 0; ascii[k] != '\0'; ++k) {
-        if (at + k >= t.size() || t[at + k].escaped) return false;
-        char32_t c = t[at + k].c;
-        if (c >= 'a' && c <= 'z') c -= 32;
-        if (c != char32_t(ascii[k])) return false;
-    }
-    return true;
 }
 
 void read_question(const GText& t, size_t i, GiftFile& file) {
@@ -275,18 +363,7 @@ void read_question(const GText& t, size_t i, GiftFile& file) {
         i = k;
     }
     // A format marker such as [html] or [plain] before the text.
-    {
-        size_t k = i;
-        while (k < t.size() && (t[k].c == ' ' || t[k].c == '\t')) ++k;
-        if (k < t.size() && is_marker(t[k], '[')) {
-            for (const char* format : {"[HTML]", "[MOODLE]", "[PLAIN]", "[MARKDOWN]"})
-                if (starts_with_at(t, k, format)) {
-                    i = k + std::char_traits<char>::length(format);
-                    while (i < t.size() && (t[i].c == ' ' || t[i].c == '\t')) ++i;
-                    break;
-                }
-        }
-    }
+    i = skip_format(t, i, t.size(), &item.format);
     size_t open = find_marker(t, i, t.size(), '{');
     if (open == std::u32string::npos) {
         item.kind = GiftKind::description;
@@ -388,7 +465,7 @@ std::string gift_utf8(std::u32string_view text) {
 
 GiftFile read_gift(std::string_view bytes) {
     GiftFile file;
-    const std::u32string all = decode(bytes);
+    const std::u32string all = decode(bytes, &file.non_utf8_line);
     GText record;
     bool title_open = true;   // a "// Quiz:" comment may still give the title
     auto finish = [&]() {
@@ -404,7 +481,6 @@ GiftFile read_gift(std::string_view bytes) {
         if (end == std::u32string::npos) end = all.size();
         if (start == all.size() && end == all.size()) break;
         std::u32string_view line(all.data() + start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         ++line_number;
         std::u32string_view comment;
         if (is_blank_line(line)) {
@@ -415,8 +491,6 @@ GiftFile read_gift(std::string_view bytes) {
                 text.size() >= 5 && ascii_equal_nocase(text.substr(0, 5), "QUIZ:"))
                 file.quiz_title = trimmed(text.substr(5));
         } else {
-            for (char32_t c : line)
-                if (unicode_to_cp437(c) < 0) file.foreign.push_back({line_number, c});
             if (!record.empty()) record.push_back({U'\n', false, line_number});
             for (size_t i = 0; i < line.size(); ++i) {
                 char32_t c = line[i];

@@ -1,5 +1,7 @@
 #include "nv/gift_writer.h"
 
+#include <cctype>
+
 #include "winlib/platform/cp437.h"
 
 namespace {
@@ -30,6 +32,26 @@ bool starts_comment(const std::string& line) {
     return i != std::string::npos && line.compare(i, 2, "//") == 0;
 }
 
+// A format marker such as "[html]" at the start of a text, which a reader takes for
+// the text's format and removes.
+bool starts_format_marker(const std::string& text) {
+    size_t i = text.find_first_not_of(" ");
+    if (i == std::string::npos || text[i] != '[') return false;
+    for (const char* marker : {"[html]", "[moodle]", "[plain]", "[markdown]"}) {
+        size_t n = std::char_traits<char>::length(marker), k = 0;
+        while (k < n && i + k < text.size() &&
+               std::tolower(static_cast<unsigned char>(text[i + k])) == marker[k])
+            ++k;
+        if (k == n) return true;
+    }
+    return false;
+}
+
+// "[plain]" before a text that begins with a format marker keeps the marker as text.
+std::string protected_marker(const std::string& text) {
+    return starts_format_marker(text) ? "[plain]" + text : text;
+}
+
 }  // namespace
 
 std::string gift_text_lines(const std::vector<std::string>& lines) {
@@ -38,7 +60,9 @@ std::string gift_text_lines(const std::vector<std::string>& lines) {
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (i > 0) {
-            if (blank(line) || physical_empty || starts_comment(line)) {
+            // An indented line after an escaped break: readers drop the indentation of
+            // a feedback's source lines.
+            if (blank(line) || physical_empty || starts_comment(line) || line[0] == ' ') {
                 out += "\\n";
                 physical_empty = false;
             } else {
@@ -72,20 +96,37 @@ bool database_to_gift(const QuizDatabase& db, const std::string& source, std::st
         while (!text.empty() && blank(text.back())) text.pop_back();
         while (!help.empty() && blank(help.back())) help.pop_back();
         gift += "\n::Question " + std::to_string(q + 1) + "::";
-        std::string body = gift_text_lines(text);
+        std::string body = protected_marker(gift_text_lines(text));
         // The text begins on the title's line, or on the next one when it is indented.
-        if (!body.empty()) gift += (body[0] == ' ' ? "\n" : " ") + body;
+        // An indented first line that begins with "//" would be a comment there: it goes
+        // on the title's line, where its indentation is not kept.
+        if (!body.empty()) {
+            if (body[0] != ' ') gift += " " + body;
+            else if (starts_comment(text[0]))
+                gift += " " + body.substr(body.find_first_not_of(' '));
+            else gift += "\n" + body;
+        }
         gift += " {\n";
-        unsigned written = 0, with_arrow = 0;
         for (const std::string& a : answers) {
             if (blank(a)) continue;
-            gift += "  =" + escaped(a) + "\n";
-            ++written;
-            if (a.find("->") != std::string::npos) ++with_arrow;
+            // A '%' first would be read as the start of a weight.
+            std::string answer = protected_marker(escaped(a));
+            gift += "  =" + std::string(answer[0] == '%' ? "%100%" : "") + answer + "\n";
+            if (arrows != nullptr && a.find("->") != std::string::npos &&
+                (arrows->empty() || arrows->back() != q))
+                arrows->push_back(q);
         }
-        if (arrows != nullptr && written >= 2 && with_arrow == written) arrows->push_back(q);
-        if (!help.empty()) gift += "  ####" + gift_text_lines(help) + "\n";
+        if (!help.empty()) gift += "  ####" + protected_marker(gift_text_lines(help)) + "\n";
         gift += "}\n";
     }
     return true;
+}
+
+std::vector<std::string> gift_lost_settings(const QuizDatabase& db) {
+    std::vector<std::string> lost;
+    if (!db.grades.empty()) lost.push_back("grade table");
+    if ((db.header.flags & FLAG_SCORE_SCRAMBLED) != 0) lost.push_back("scrambled score file");
+    if (db.header.sample_limit != 0) lost.push_back("sample limit");
+    if (db.header.time_limit != 0) lost.push_back("time limit");
+    return lost;
 }

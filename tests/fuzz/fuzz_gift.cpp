@@ -3,7 +3,7 @@
 // outside the PC character set that the import reports), with one question for
 // each question the import says it converted; and the questions of that database
 // written as GIFT must read back as short-answer questions, one each (but for those
-// whose answers all hold "->", which GIFT cannot escape).
+// whose answers hold "->", which GIFT cannot escape).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (again.items.size() != db.index.size()) std::abort();
     for (size_t q = 0; q < again.items.size(); ++q) {
         bool arrow = std::find(arrows.begin(), arrows.end(), q) != arrows.end();
-        if (again.items[q].kind != (arrow ? GiftKind::matching : GiftKind::short_answer))
+        GiftKind kind = again.items[q].kind;
+        if (kind != GiftKind::short_answer && !(arrow && kind == GiftKind::matching))
             std::abort();
     }
     unlink(definition.c_str());

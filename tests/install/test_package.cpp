@@ -103,7 +103,7 @@ TEST(Package, DebianPackageHoldsTheFilesAndRunsWhereItIsUnpacked) {
         EXPECT_NE(contents.out.find("./usr/" + std::string(name) + "\n"), std::string::npos) << name << "\n"
                                                                                           << contents.out;
     ProgramOutcome depends = run("/usr/bin/dpkg-deb", {"-f", deb, "Depends", "Package", "Version"}, tree.root, tree.root);
-    EXPECT_NE(depends.out.find("Depends: libncursesw6, libcrypt1"), std::string::npos) << depends.out;
+    EXPECT_NE(depends.out.find("Depends: libncursesw6, libcrypt1, libxml2"), std::string::npos) << depends.out;
     EXPECT_NE(depends.out.find("Package: norvane"), std::string::npos) << depends.out;
     EXPECT_NE(depends.out.find("Version: 5.30"), std::string::npos) << depends.out;
 

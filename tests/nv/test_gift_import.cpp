@@ -4,6 +4,8 @@
 // GIFT file asked for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,7 +52,9 @@ TEST(GiftReader, KindsOfAnswerBlocks) {
         {"Two {=a} and {=b}", GiftKind::broken, {}},
         {"Nested {=a {=b}}", GiftKind::broken, {}},
         {"::Title Question {=a}", GiftKind::broken, {}},
-        {"No marker {Paris}", GiftKind::broken, {}},
+        {"No marker {Paris}", GiftKind::short_answer, {"=Paris"}},
+        {"Empty choice idiom {~x~=y}", GiftKind::multiple_choice, {"~x", "=y"}},
+        {"Right after wrong {~=y ~x}", GiftKind::multiple_choice, {"=y", "~x"}},
         {"Text first {Paris =Rome}", GiftKind::broken, {}},
     };
     for (const Case& c : cases) {
@@ -120,14 +124,18 @@ TEST(GiftReader, EscapesCommentsCategoriesAndLines) {
     EXPECT_EQ(esc.answers[0].line, 7u);
     EXPECT_EQ(int(f.items[2].kind), int(GiftKind::category));
     EXPECT_EQ(f.items[3].line, 11u);
-    // Only the quotation marks lack a place in code page 437; the é has one.
-    ASSERT_EQ(f.foreign.size(), 2u);
-    EXPECT_EQ(f.foreign[0].line, 11u);
-    EXPECT_EQ(f.foreign[0].ch, char32_t(0x201C));
+    EXPECT_EQ(f.non_utf8_line, 0u);
 
-    // A file that is not UTF-8 is read as code page 437.
-    GiftItem cp = only_item("Caf\x82? {=a}");
-    EXPECT_EQ(u8(cp.text), "Café? ");
+    // A file that is not UTF-8 is read as Windows-1252, its first such line named; old
+    // Mac line ends (CR alone) end lines too.
+    GiftFile latin = read_gift("// Quiz: Men\xFA\r\rCaf\xE9 \x93menu\x94? {=caf\xE9}\r\rTwo {=b}\r");
+    EXPECT_EQ(latin.non_utf8_line, 1u);
+    EXPECT_EQ(u8(latin.quiz_title), "Menú");
+    ASSERT_EQ(latin.items.size(), 2u);
+    EXPECT_EQ(u8(latin.items[0].text), "Café \u201Cmenu\u201D? ");
+    EXPECT_EQ(u8(latin.items[0].answers[0].text), "café");
+    EXPECT_EQ(latin.items[1].line, 5u);
+    EXPECT_EQ(read_gift("ok {=a}\n\nCaf\xE9 {=a}\n").non_utf8_line, 3u);
 }
 
 TEST(GiftNumbers, RangesWrittenOut) {
@@ -143,17 +151,29 @@ TEST(GiftNumbers, RangesWrittenOut) {
         {"3.141..3.142", true, false, {"3.141", "3.142"}},
         {"3.142..3.141", true, false, {"3.141", "3.142"}},
         {"3.1415:0.0005", true, false,
-         {"3.1415", "3.1410", "3.1411", "3.1412", "3.1413", "3.1414", "3.1416", "3.1417",
-          "3.1418", "3.1419", "3.1420", "3.141", "3.142"}},
+         {"3.1415", "3.1410", "3.141", "3.1411", "3.1412", "3.1413", "3.1414", "3.1416",
+          "3.1417", "3.1418", "3.1419", "3.1420", "3.142"}},
         {"5:0.5", true, false,
          {"5", "4.5", "4.6", "4.7", "4.8", "4.9", "5.0", "5.1", "5.2", "5.3", "5.4", "5.5"}},
         {"-5:1", true, false, {"-5", "-6", "-4"}},
-        {"-0.5:0.5", true, false, {"-0.5", "-1.0", "-0.9", "-0.8", "-0.7", "-0.6", "-0.4",
-                                   "-0.3", "-0.2", "-0.1", "0.0", "-1", "0"}},
-        {" +007.50 ", true, false, {"7.50"}},
-        {"1..50", true, false, {}},     // exactly the limit: checked by size below
-        {"1..51", true, true, {"1", "51"}},
-        {"1822:100", true, true, {"1822"}},
+        {"-0.5:0.5", true, false,
+         {"-0.5", "-.5", "-1.0", "-1", "-0.9", "-.9", "-0.8", "-.8", "-0.7", "-.7", "-0.6",
+          "-.6", "-0.4", "-.4", "-0.3", "-.3", "-0.2", "-.2", "-0.1", "-.1", "0.0", "0"}},
+        // the usual forms of one number: trailing zeros up to the precision written, a
+        // leading zero or none
+        {" +007.50 ", true, false, {"7.50", "7.5"}},
+        {"1.50", true, false, {"1.50", "1.5"}},
+        {"10.0", true, false, {"10.0", "10"}},
+        {"10", true, false, {"10"}},
+        {".5", true, false, {"0.5", ".5"}},
+        {"-0.25", true, false, {"-0.25", "-.25"}},
+        {"100.00", true, false, {"100.00", "100.0", "100"}},
+        {"1.0..2.0", true, false,
+         {"1.0", "1", "1.1", "1.2", "1.3", "1.4", "1.5", "1.6", "1.7", "1.8", "1.9", "2.0", "2"}},
+        {"1..255", true, false, {}},    // exactly the limit: checked by size below
+        {"1..256", true, true, {"1", "256"}},
+        {"100..200", true, false, {}},   // 101 numbers: checked by size below
+        {"1000:500", true, true, {"1000"}},
         {"123456789012345678901:1", true, true, {"123456789012345678901"}},
         {"abc", false, false, {}},
         {"1:2:3", false, false, {}},
@@ -168,8 +188,13 @@ TEST(GiftNumbers, RangesWrittenOut) {
         EXPECT_EQ(gift_numbers(spec, values, &too_many), c.ok) << c.spec;
         if (!c.ok) continue;
         EXPECT_EQ(too_many, c.too_many) << c.spec;
-        if (std::string(c.spec) == "1..50") EXPECT_EQ(values.size(), 50u);
-        else EXPECT_EQ(values, c.values) << c.spec;
+        if (std::string(c.spec) == "1..255") EXPECT_EQ(values.size(), 255u);
+        else if (std::string(c.spec) == "100..200") {
+            ASSERT_EQ(values.size(), 101u);
+            EXPECT_EQ(values[50], "150");
+        } else {
+            EXPECT_EQ(values, c.values) << c.spec;
+        }
     }
 }
 
@@ -186,8 +211,9 @@ void collect(void* user, const CompileMessage& m) {
     static_cast<Compiled*>(user)->messages.push_back(std::to_string(m.line) + ": " + m.text);
 }
 
-// Compiles a definition text in a directory of its own and reads the database back.
-Compiled compile_text(const std::string& definition) {
+// Compiles a definition text in a directory of its own and reads the database back;
+// *gift receives the database written as GIFT when given.
+Compiled compile_text(const std::string& definition, std::string* gift = nullptr) {
     namespace fs = std::filesystem;
     std::string dir = (fs::temp_directory_path() / "norv-gift-XXXXXX").string();
     if (!mkdtemp(dir.data())) std::abort();
@@ -211,6 +237,9 @@ Compiled compile_text(const std::string& definition) {
             read_question_answers(db, q, c.answers.back());
             read_question_help(db, q, c.help.back());
         }
+        size_t bad = 0;
+        if (gift != nullptr && !database_to_gift(db, "quiz.NV", *gift, &bad))
+            c.messages.push_back("no GIFT");
     } else {
         c.messages.push_back("no database");
     }
@@ -366,22 +395,21 @@ TEST(GiftImport, QuestionsThatCannotBeAskedAreNamedWithTheirLines) {
         "Smart \xE2\x80\x9Cquotes\xE2\x80\x9D {=ok}\n";
     ImportResult r = import_text(gift);
     EXPECT_EQ(r.converted, 2u);
-    EXPECT_EQ(r.left_out, 5u);
+    EXPECT_EQ(r.left_out, 4u);
     EXPECT_EQ(message_lines(r),
               (std::vector<std::string>{
                   "2 error: question 1 \"Pairs\" left out: a matching question cannot be asked by norv",
                   "4 error: question 2 \"Story\" left out: an essay question cannot be asked by norv (no answer to check)",
-                  "6 error: question 3 left out: text without an answer block is not a question",
-                  "8 error: question 4 left out: the answer block is not closed with '}'",
-                  "12 error: question 6 left out: no choice is right with full credit",
-                  "14 warning: characters outside code page 437 become '?' in the quiz: \xE2\x80\x9C\xE2\x80\x9D (U+201C, U+201D)",
+                  "6 warning: the text before question 4 (no answer block) is shown as its first lines",
+                  "8 error: question 3 left out: the answer block is not closed with '}'",
+                  "12 error: question 5 left out: no choice is right with full credit",
               }));
-    // The compiler says the same of the characters; nothing else.
+    // Typographic quotation marks are folded to the ASCII a student types: no message.
     Compiled c = compile_text(r.definition);
-    ASSERT_EQ(c.messages.size(), 1u) << ::testing::PrintToString(c.messages);
-    EXPECT_NE(c.messages[0].find("Character outside the PC character set"), std::string::npos);
+    EXPECT_TRUE(c.messages.empty()) << ::testing::PrintToString(c.messages);
     ASSERT_EQ(c.questions, 2u);
-    EXPECT_EQ(c.text[1], std::vector<std::string>{"Smart ?quotes?"});
+    EXPECT_EQ(c.text[0], (std::vector<std::string>{"Just a description.", "", "Fine"}));
+    EXPECT_EQ(c.text[1], std::vector<std::string>{"Smart \"quotes\""});
 }
 
 TEST(GiftImport, NoMoreQuestionsThanADatabaseHolds) {
@@ -410,6 +438,276 @@ TEST(GiftWriter, TextLinesNeverMakeAnEmptyLineOrAComment) {
     const L lines = {"", "  indented: {a}", "", "", "// slashes", "end = #"};
     GiftItem item = only_item("::T::" + gift_text_lines(lines) + " {=a}");
     EXPECT_EQ(u8(item.text), "\n  indented: {a}\n\n\n// slashes\nend = # ");
+}
+
+// A question whose first line is blanks and "//" (a control character became a blank)
+// was written on a line of its own, where it reads as a comment and the answers after
+// it are lost.
+TEST(GiftWriter, AFirstLineOfSlashesStaysText) {
+    for (const char* source : {"\x01// not a comment {=a}\n", "::T::\\n\x01//x {=b}\n"}) {
+        SCOPED_TRACE(source);
+        ImportResult r = import_text(source);
+        ASSERT_EQ(r.converted, 1u);
+        std::string gift;
+        Compiled c = compile_text(r.definition, &gift);
+        ASSERT_EQ(c.questions, 1u) << ::testing::PrintToString(c.messages);
+        GiftItem back = only_item(gift.substr(gift.find("\n\n")));
+        ASSERT_EQ(int(back.kind), int(GiftKind::short_answer)) << gift;
+        ASSERT_EQ(back.answers.size(), 1u);
+        EXPECT_EQ(u8(back.answers[0].text), c.answers[0][0]);
+        // The text is there again, the first line's indentation aside.
+        std::string text = u8(back.text);
+        EXPECT_NE(text.find("//"), std::string::npos) << gift;
+    }
+}
+
+// ------------------------------------------- the rules a teacher's bank relies on
+
+using L = std::vector<std::string>;
+
+// One question imported and compiled: its lines, answers and help, and the import's
+// messages.
+struct One {
+    ImportResult import;
+    Compiled db;
+};
+
+One import_one(const std::string& gift) {
+    One o;
+    o.import = import_text(gift);
+    o.db = compile_text(o.import.definition);
+    EXPECT_TRUE(o.db.messages.empty()) << ::testing::PrintToString(o.db.messages) << gift;
+    return o;
+}
+
+bool same_letters(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// A choice whose text is a letter: the labels never make a wrong choice right.
+TEST(GiftRules, NoAcceptedAnswerNamesAWrongChoice) {
+    struct Case {
+        const char* gift;
+        L choices;    // the lines after the question's text
+        L answers;
+        bool dropped; // a right choice's text was another's label (warned)
+    };
+    const Case cases[] = {
+        {"Article: ___ hour {~an =a ~the}", {"1) an", "2) a", "3) the"}, {"a", "2"}, false},
+        {"Pick {~b =a}", {"1) b", "2) a"}, {"a", "2"}, false},
+        {"Pick {~B =c ~x}", {"1) B", "2) c", "3) x"}, {"c", "2"}, false},
+        {"City? {~Paris =London}", {"a) Paris", "b) London"}, {"London", "b"}, false},
+        // letters and numbers are both taken: letters, and the text naming another
+        // choice is not accepted
+        {"Odd {=b ~a ~1 ~2}", {"a) b", "b) a", "c) 1", "d) 2"}, {"a"}, true},
+        {"Own label {~a =b ~1 ~2}", {"a) a", "b) b", "c) 1", "d) 2"}, {"b"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gift);
+        One o = import_one(c.gift);
+        ASSERT_EQ(o.db.questions, 1u);
+        L choices(o.db.text[0].begin() + 2, o.db.text[0].end());
+        EXPECT_EQ(choices, c.choices);
+        EXPECT_EQ(o.db.answers[0], c.answers);
+        EXPECT_EQ(has_message(o.import, 1, false, "is accepted by its label only"), c.dropped)
+            << ::testing::PrintToString(message_lines(o.import));
+        // Whatever the case, no accepted answer is the label of a wrong choice, nor its
+        // text unless that is the right choice's own label.
+        GiftItem item = only_item(c.gift);
+        std::vector<std::string> right_labels;
+        for (size_t k = 0; k < item.answers.size(); ++k)
+            if (item.answers[k].right) right_labels.push_back(choices[k].substr(0, choices[k].find(')')));
+        for (size_t k = 0; k < item.answers.size(); ++k) {
+            if (item.answers[k].right) continue;
+            const std::string label = choices[k].substr(0, choices[k].find(')'));
+            for (const std::string& a : o.db.answers[0]) {
+                EXPECT_FALSE(same_letters(a, label)) << a;
+                if (std::find(right_labels.begin(), right_labels.end(), a) == right_labels.end())
+                    EXPECT_FALSE(same_letters(a, u8(item.answers[k].text))) << a;
+            }
+        }
+    }
+}
+
+TEST(GiftRules, NumbersInTheirWrittenFormsAndRangesWrittenOut) {
+    const struct {
+        const char* gift;
+        L accepted;   // among the answers
+    } cases[] = {
+        {"Price? {#1.50}", {"1.50", "1.5"}},
+        {"Ten? {#10.0}", {"10.0", "10"}},
+        {"Half? {#.5}", {"0.5", ".5"}},
+        {"Between? {#100..200}", {"100", "150", "199", "200"}},
+        {"Pi? {#3.14:0.01}", {"3.14", "3.13", "3.15"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gift);
+        One o = import_one(c.gift);
+        EXPECT_TRUE(o.import.messages.empty()) << ::testing::PrintToString(message_lines(o.import));
+        ASSERT_EQ(o.db.questions, 1u);
+        for (const std::string& a : c.accepted)
+            EXPECT_NE(std::find(o.db.answers[0].begin(), o.db.answers[0].end(), a),
+                      o.db.answers[0].end())
+                << a;
+        EXPECT_EQ(o.db.answers[0][0], c.accepted[0]);   // shown as the correct answer
+    }
+    // Too many numbers to list: the question is left out, never asked with some right
+    // answers counted wrong.
+    ImportResult wide = import_text("Ok {=a}\n\n::Wide::Around 1000? {#1000:500}\n");
+    EXPECT_EQ(wide.converted, 1u);
+    EXPECT_EQ(wide.left_out, 1u);
+    EXPECT_TRUE(has_message(wide, 3, true, "question 2 \"Wide\" left out: the range 1000:500 holds "
+                                           "more numbers than the 255 accepted answers"))
+        << ::testing::PrintToString(message_lines(wide));
+}
+
+// Twenty choices: every one on the screen, the right one accepted where it is seen.
+TEST(GiftRules, EveryChoiceIsVisible) {
+    std::string many = "Which letter comes after s? {";
+    for (char ch = 'a'; ch < 'a' + 20; ++ch) many += std::string(ch == 't' ? "=" : "~") + "letter " + ch + " ";
+    One o = import_one(many + "}");
+    ASSERT_EQ(o.db.questions, 1u);
+    const L& text = o.db.text[0];
+    EXPECT_LE(text.size(), 16u);
+    std::string all;
+    for (const std::string& line : text) {
+        EXPECT_LE(line.size(), 75u);
+        all += line + "\n";
+    }
+    for (char ch = 'a'; ch < 'a' + 20; ++ch)
+        EXPECT_NE(all.find(std::string(1, ch) + ") letter " + ch), std::string::npos) << all;
+    EXPECT_EQ(o.db.answers[0], (L{"letter t", "t"}));
+
+    // Choices too long to stand side by side, too many for a line each: left out.
+    std::string wide = "Long? {";
+    for (int k = 0; k < 20; ++k) wide += (k == 0 ? "=" : "~") + std::string(40, char('a' + k)) + " ";
+    ImportResult r = import_text(wide + "}");
+    EXPECT_EQ(r.converted, 0u);
+    EXPECT_TRUE(has_message(r, 1, true, "its 20 choices do not fit on the 16 lines a question shows"))
+        << ::testing::PrintToString(message_lines(r));
+}
+
+// Format markers stand before any piece; [html] pieces become plain text.
+TEST(GiftRules, FormatMarkersAndHtmlInEveryPiece) {
+    One m = import_one("¿Vas a volver? {=[moodle]Nunca.#[moodle]¡Claro! ~[plain]Siempre "
+                       "####[markdown]Adverbios.}");
+    ASSERT_EQ(m.db.questions, 1u);
+    // (the database holds code page 437: '\xA8' is the inverted question mark)
+    EXPECT_EQ(m.db.text[0], (L{"\xA8Vas a volver?", "", "a) Nunca.", "b) Siempre"}));
+    EXPECT_EQ(m.db.answers[0], (L{"Nunca.", "a"}));
+    EXPECT_EQ(m.db.help[0], (L{"Adverbios.", "a) \xAD" "Claro!"}));
+
+    One h = import_one(
+        "::Ent::[html]<p>Type the word for <b>&lt;coffee&gt;</b>:</p><p>It&#39;s a&nbsp;caf&eacute;"
+        "<br>or a bar.</p> {=caf&eacute;#<i>Right</i> =%50%<span>bar</span> "
+        "####<ul><li>One</li><li>Two</li></ul>}\n");
+    EXPECT_TRUE(h.import.messages.size() == 1 &&
+                has_message(h.import, 1, false, "\"bar\" with 50% credit left out"))
+        << ::testing::PrintToString(message_lines(h.import));
+    ASSERT_EQ(h.db.questions, 1u);
+    EXPECT_EQ(h.db.text[0], (L{"Type the word for <coffee>:", "It's a caf\x82", "or a bar."}));
+    EXPECT_EQ(h.db.answers[0], L{"caf\x82"});
+    EXPECT_EQ(h.db.help[0], (L{"One", "Two", "caf\x82: Right"}));
+
+    // Broken markup is read as a browser would; a piece without the marker is plain.
+    One b = import_one("[html]a < b <p>unclosed <b>bold {=x}\n\n[plain]<p>kept</p> {=y}");
+    ASSERT_EQ(b.db.questions, 2u);
+    EXPECT_EQ(b.db.text[0], (L{"a < b", "unclosed bold"}));
+    EXPECT_EQ(b.db.text[1], L{"<p>kept</p>"});
+}
+
+TEST(GiftRules, TrueFalseHelpIsTheWrongAnswersFeedback) {
+    One o = import_one("The sun is a planet. {FALSE#No: it is a star.#Right, a star."
+                       "####The sun is a G-type star.}");
+    ASSERT_EQ(o.db.questions, 1u);
+    EXPECT_EQ(o.db.answers[0], (L{"false", "f", "no"}));
+    EXPECT_EQ(o.db.help[0], (L{"The sun is a G-type star.", "No: it is a star."}));
+}
+
+TEST(GiftRules, SingleAnswersDescriptionsAndTypography) {
+    ImportResult r = import_text(
+        "// a teacher's bank\n"
+        "Complete the sentences using the correct form.\n"
+        "\n"
+        "$CATEGORY: Unit 3\n"
+        "\n"
+        "She {=wouldn\xE2\x80\x99t} go \xE2\x80\x93 she said \xE2\x80\x9Cno\xE2\x80\x9D\xE2\x80\xA6\n"
+        "\n"
+        "Capital of Italy? {Rome}\n"
+        "\n"
+        "Pick one {~x~=y}\n"
+        "\n"
+        "That is all for today.\n");
+    EXPECT_EQ(r.converted, 3u);
+    EXPECT_EQ(r.left_out, 0u);
+    EXPECT_EQ(message_lines(r),
+              (L{"2 warning: the text before question 1 (no answer block) is shown as its first lines",
+                 "12 warning: the text at the end (no answer block) is not a question: left out"}));
+    Compiled c = compile_text(r.definition);
+    EXPECT_TRUE(c.messages.empty()) << ::testing::PrintToString(c.messages);
+    ASSERT_EQ(c.questions, 3u);
+    EXPECT_EQ(c.text[0], (L{"Complete the sentences using the correct form.", "",
+                            "She _____ go - she said \"no\"..."}));
+    EXPECT_EQ(c.answers[0], L{"wouldn't"});
+    EXPECT_EQ(c.answers[1], L{"Rome"});
+    EXPECT_EQ(c.text[2], (L{"Pick one", "", "a) x", "b) y"}));
+    EXPECT_EQ(c.answers[2], (L{"y", "b"}));
+
+    // A description too long to stand beside the question is cut to what is left.
+    std::string tall;
+    for (int i = 0; i < 20; ++i) tall += "Read line " + std::to_string(i) + ".\\n";
+    ImportResult t = import_text(tall + "\n\nFirst\\nSecond {=a}\n");
+    EXPECT_TRUE(has_message(t, 1, false, "cut to the 13 lines the question leaves"))
+        << ::testing::PrintToString(message_lines(t));
+    Compiled tc = compile_text(t.definition);
+    ASSERT_EQ(tc.questions, 1u);
+    ASSERT_EQ(tc.text[0].size(), 16u);
+    EXPECT_EQ(tc.text[0][15], "Second");
+}
+
+TEST(GiftRules, TextsOutsideCodePage437) {
+    // Latin-1 from a Windows editor: read as Windows-1252, one warning.
+    ImportResult latin = import_text("Drink? {=caf\xE9}\n\nAgain caf\xE9? {=caf\xE9}\n");
+    EXPECT_EQ(message_lines(latin), L{"1 warning: the file is not UTF-8 (this is its first line "
+                                      "that is not): read as Windows-1252"});
+    Compiled lc = compile_text(latin.definition);
+    ASSERT_EQ(lc.questions, 2u);
+    EXPECT_EQ(lc.answers[0], L{"caf\x82"});
+
+    // A question mostly in Cyrillic is left out; a few foreign letters give one summary.
+    ImportResult r = import_text(
+        "\xD0\xA1\xD1\x82\xD0\xBE\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0? {=\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0}\n"
+        "\n"
+        "What does \xD0\xB4\xD0\xB0 mean? {=yes}\n"
+        "\n"
+        "Moscow in Russian? {=\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0}\n"
+        "\n"
+        "Is \xD0\xBD\xD0\xB5\xD1\x82 no? {T}\n");
+    EXPECT_EQ(r.converted, 2u);
+    EXPECT_EQ(message_lines(r),
+              (L{"1 error: question 1 left out: more than half the letters of its text or answers "
+                 "are outside code page 437 (they would show as '?')",
+                 "3 warning: characters outside code page 437 become '?' in the quiz: "
+                 "\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xB5\xD1\x82 (U+0434, U+0430, U+043D, U+0435, U+0442), "
+                 "in 2 questions, the first here",
+                 "5 error: question 3 left out: more than half the letters of its text or answers "
+                 "are outside code page 437 (they would show as '?')"}));
+}
+
+TEST(GiftRules, FeedbackLosesItsSourceIndentation) {
+    One o = import_one("Capital? {\n"
+                       "    =Paris # Right: Paris has been\n"
+                       "             the capital since 987.\\n   (indented on purpose)\n"
+                       "    #### Paris lies\n"
+                       "         on the Seine.\n"
+                       "}\n");
+    ASSERT_EQ(o.db.questions, 1u);
+    EXPECT_EQ(o.db.help[0], (L{"Paris lies", "on the Seine.", "Paris: Right: Paris has been",
+                               "the capital since 987.", "   (indented on purpose)"}));
 }
 
 }  // namespace

@@ -128,6 +128,84 @@ TEST(NvGift, ImportedQuestionsAreTakenInNorvWithTheirAcceptedAnswers) {
     EXPECT_EQ(run.exit_status, 0);
 }
 
+// A language teacher's bank as platforms export it: choices whose texts are letters,
+// numbers written with trailing zeros, a range, and true/false feedback in HTML.
+const char* TEACHER_GIFT =
+    "// Quiz: English and numbers\n"
+    "$CATEGORY: $course$/top/Unit 1\n"
+    "\n"
+    "::Article::[html]<p>Choose the article: ___ university</p>{\n"
+    "\t~an\n"
+    "\t=a\n"
+    "\t~the\n"
+    "}\n"
+    "\n"
+    "::Letters::Which letter comes first in the alphabet?{~b =a}\n"
+    "\n"
+    "::Price::How many euros is one euro fifty? {#1.50}\n"
+    "\n"
+    "::Range::Name a number between 100 and 200. {#100..200}\n"
+    "\n"
+    "::Sun::[html]<p>The sun is a planet.</p>{FALSE#[html]<p>No: the sun is a star.</p>"
+    "#Right: it is a star.}\n";
+
+// The answers a student types are judged as the GIFT file means them: "a" names the
+// right choice's text (the choices are numbered, as letters are among their texts), "b"
+// of {~b =a} is wrong, 1.5 is 1.50, 150 lies in 100..200, and after a wrong true/false
+// answer the help is the feedback for a wrong answer only.
+TEST(NvGift, ATeachersBankIsMarkedAsItsGiftMeans) {
+    TMUX_REQUIRE();
+    TmuxRun run;
+    ASSERT_TRUE(tmux_prepare(run));
+    write_file(tmux_path(run, "english.gift"), TEACHER_GIFT);
+    ProgramOutcome imported = run_nv(run.work_dir, {"import", "english.gift", "-o", "english.def"});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err, "");
+    const std::string definition = read_file(tmux_path(run, "english.def"));
+    ASSERT_TRUE(prepare_quizzes(run, {{"english", definition}}));
+
+    ASSERT_TRUE(start_norv(run, {"english"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Please Enter Your Name"));
+    ASSERT_TRUE(enter(run, "Ana Student"));
+
+    ASSERT_TRUE(tmux_wait_for_text(run, "Choose the article: ___ university"));
+    ASSERT_TRUE(tmux_wait_settled(run));
+    TmuxScreen s = tmux_capture(run);
+    EXPECT_EQ(trimmed(tmux_text_at(s, 7, 1, 78)), "1) an") << tmux_dump(s);
+    EXPECT_EQ(trimmed(tmux_text_at(s, 8, 1, 78)), "2) a");
+    EXPECT_EQ(trimmed(tmux_text_at(s, 9, 1, 78)), "3) the");
+    ASSERT_TRUE(enter(run, "a"));   // the right choice's text
+
+    ASSERT_TRUE(tmux_wait_for_text(run, "Which letter comes first in the alphabet?"));
+    ASSERT_TRUE(enter(run, "b"));   // the wrong choice's text
+    ASSERT_TRUE(tmux_wait_for_text(run, "Incorrect. The correct answer is"));
+    ASSERT_TRUE(tmux_send(run, {"Space"}));
+
+    ASSERT_TRUE(tmux_wait_for_text(run, "How many euros is one euro fifty?"));
+    ASSERT_TRUE(enter(run, "1.5"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Name a number between 100 and 200."));
+    ASSERT_TRUE(enter(run, "150"));
+
+    ASSERT_TRUE(tmux_wait_for_text(run, "The sun is a planet."));
+    ASSERT_TRUE(enter(run, "true"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Incorrect. The correct answer is"));
+    ASSERT_TRUE(tmux_send(run, {"F1"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "No: the sun is a star."));
+    s = tmux_capture(run);
+    EXPECT_FALSE(shows(s, "Right: it is a star.")) << tmux_dump(s);
+    EXPECT_FALSE(shows(s, "<p>")) << tmux_dump(s);
+    ASSERT_TRUE(tmux_send(run, {"Space"}));
+
+    ASSERT_TRUE(tmux_wait_for_text(run, "Reason for termination: Completed"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Your final score is 60.00%"));
+    ASSERT_TRUE(tmux_send(run, {"Space"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "No Database"));
+    EXPECT_EQ(record_value(tmux_path(run, "english.SCR"), "Final Score:"), "60.00%");
+    ASSERT_TRUE(tmux_send(run, {"C-c"}));
+    ASSERT_TRUE(tmux_wait_exit(run));
+    EXPECT_EQ(run.exit_status, 0);
+}
+
 struct Texts {
     std::string title;
     std::vector<std::vector<std::string>> text, answers, help;
@@ -150,47 +228,107 @@ Texts texts_of(const std::string& path) {
     return t;
 }
 
-// The demonstration quizzes out to GIFT and back in: the same questions, answers and
-// help, and the same GIFT when exported again.
-TEST(NvGift, TheDemonstrationQuizzesGoThroughGiftAndBack) {
-    std::vector<std::string> demos = {"DEMO1"};
-    if (fs::exists(std::string(NORV_SOURCE_DIR) + "/package/DEMO2.DEF")) demos.push_back("DEMO2");
-    for (const std::string& demo : demos) {
-        SCOPED_TRACE(demo);
+// A database's listing from its first question on, without what GIFT cannot carry:
+// the source lines, point weights, presentation (the sample) and punctuation choice.
+std::string question_listing(const NvSandbox& box, const std::string& database) {
+    ProgramOutcome listed = box.nv({"list", "-o", "-", database});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    std::string out;
+    size_t start = listed.out.find("****** Question 1 ");
+    if (start == std::string::npos) return "no questions in the listing";
+    start = listed.out.rfind('\n', start) + 1;
+    for (size_t pos = start; pos < listed.out.size();) {
+        size_t end = listed.out.find('\n', pos);
+        if (end == std::string::npos) end = listed.out.size();
+        const std::string line = listed.out.substr(pos, end - pos);
+        bool carried = true;
+        for (const char* label : {"Source Line:", "Point Weight:", "Presentation:", "Punctuation:"})
+            if (line.rfind(label, 0) == 0) carried = false;
+        if (carried) out += line + "\n";
+        pos = end + 1;
+    }
+    return out;
+}
+
+// The demonstration quizzes and the GIFT files of the tests out to GIFT and back in:
+// the same listing but for what GIFT cannot carry, and the same GIFT when exported
+// again.
+TEST(NvGift, QuizzesGoThroughGiftAndBack) {
+    struct Source {
+        std::string file;          // a definition of the package or a GIFT file of the tests
+        std::string lost;          // export-gift's warning of the settings GIFT has no place for
+    };
+    std::vector<Source> sources = {
+        {"package/DEMO1.DEF", "grade table"},
+        {"tests/nv/gift/platform_export.gift", ""},
+        {"tests/nv/gift/teacher_bank.gift", ""},
+        {"tests/nv/gift/latin1_editor.gift", ""},
+    };
+    if (fs::exists(std::string(NORV_SOURCE_DIR) + "/package/DEMO2.DEF"))
+        sources.push_back({"package/DEMO2.DEF",
+                           "grade table, scrambled score file, sample limit and time limit"});
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.file);
         NvSandbox box;
-        fs::copy_file(std::string(NORV_SOURCE_DIR) + "/package/" + demo + ".DEF",
-                      box.path(demo + ".DEF"));
-        ASSERT_EQ(box.nv({"compile", "-q", demo + ".DEF"}).status, 0);
-        ProgramOutcome out = box.nv({"export-gift", demo + ".NV"});
+        const std::string name = fs::path(source.file).filename().string();
+        fs::copy_file(std::string(NORV_SOURCE_DIR) + "/" + source.file, box.path(name));
+        std::string definition = name;
+        if (name.ends_with(".gift")) {
+            definition = "first.def";
+            ProgramOutcome imported = box.nv({"import", "-o", definition, name});
+            ASSERT_EQ(imported.status, 0) << imported.err;
+        }
+        ASSERT_EQ(box.nv({"compile", "-q", definition}).status, 0);
+        const std::string database = fs::path(definition).stem().string() + ".NV";
+        ProgramOutcome out = box.nv({"export-gift", "-o", "out.gift", database});
         ASSERT_EQ(out.status, 0) << out.err;
-        EXPECT_EQ(out.err, "");
-        const std::string gift = read_text(box.path(demo + ".gift"));
+        EXPECT_EQ(out.err, source.lost.empty() ? ""
+                                               : "nv: " + database + ": warning: GIFT has no place "
+                                                 "for the quiz's " + source.lost + ": not exported\n");
+        const std::string gift = read_text(box.path("out.gift"));
         EXPECT_EQ(gift.rfind("// Quiz: ", 0), 0u) << gift;
 
-        ProgramOutcome in = box.nv({"import", demo + ".gift", "-o", "back.def"});
+        ProgramOutcome in = box.nv({"import", "out.gift", "-o", "back.def"});
         ASSERT_EQ(in.status, 0) << in.err;
         EXPECT_EQ(in.err, "");
         ProgramOutcome compiled = box.nv({"compile", "back.def"});
         ASSERT_EQ(compiled.status, 0) << compiled.err;
         EXPECT_EQ(compiled.err, "") << read_text(box.path("back.def"));
 
-        Texts a = texts_of(box.path(demo + ".NV"));
-        Texts b = texts_of(box.path("back.NV"));
-        EXPECT_EQ(a.title, b.title);
-        ASSERT_EQ(a.text.size(), b.text.size());
-        ASSERT_GT(a.text.size(), 0u);
-        for (size_t q = 0; q < a.text.size(); ++q) {
-            SCOPED_TRACE("question " + std::to_string(q + 1));
-            EXPECT_EQ(a.text[q], b.text[q]);
-            EXPECT_EQ(a.answers[q], b.answers[q]);
-            EXPECT_EQ(a.help[q], b.help[q]);
-        }
+        EXPECT_EQ(texts_of(box.path(database)).title, texts_of(box.path("back.NV")).title);
+        const std::string before = question_listing(box, database);
+        EXPECT_NE(before.find("Answer List"), std::string::npos) << before;
+        EXPECT_EQ(before, question_listing(box, "back.NV"));
+
         ASSERT_EQ(box.nv({"export-gift", "-o", "again.gift", "back.NV"}).status, 0);
         std::string again = read_text(box.path("again.gift"));
         // All but the comment naming the exported file.
         auto body = [](const std::string& g) { return g.substr(g.find("\n\n")); };
         EXPECT_EQ(body(gift), body(again));
     }
+}
+
+// What a GIFT reader would take for a weight or a format marker is protected, and an
+// answer holding "->" is named.
+TEST(NvGift, ExportProtectsWeightsAndMarkers) {
+    NvSandbox box;
+    write_text(box.path("odd.def"),
+               "Q=\n[html]<b> is bold in HTML.\nA=\n%50% off\n[plain] text\nH=\n[moodle] is a format.\n"
+               "   indented help line\n\nQ=\nAn arrow?\nA=\na->b\n");
+    ASSERT_EQ(box.nv({"compile", "-q", "odd.def"}).status, 0);
+    ProgramOutcome out = box.nv({"export-gift", "odd.NV"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.err, "nv: odd.NV: warning: an answer of question 2 holds \"->\", which GIFT "
+                       "cannot escape: it may read back as a matching question\n");
+    ASSERT_EQ(box.nv({"import", "-o", "back.def", "odd.gift"}).status, 0);
+    ASSERT_EQ(box.nv({"compile", "-q", "back.def"}).status, 0);
+    Texts back = texts_of(box.path("back.NV"));
+    ASSERT_EQ(back.text.size(), 2u) << read_text(box.path("odd.gift"));
+    using L = std::vector<std::string>;
+    EXPECT_EQ(back.text[0], L{"[html]<b> is bold in HTML."});
+    EXPECT_EQ(back.answers[0], (L{"%50% off", "[plain] text"}));
+    EXPECT_EQ(back.help[0], (L{"[moodle] is a format.", "   indented help line"}));
+    EXPECT_EQ(back.answers[1], L{"a->b"});
 }
 
 TEST(NvGift, UsageOutputsAndRefusals) {
