@@ -73,9 +73,12 @@ std::string fallback_path(const std::string& file_name) {
 }
 
 // A file opened from the current directory: owned by the user or by root, and
-// writable by neither its group nor others.
-bool trusted_in_current_directory(int fd) {
+// writable by neither its group nor others; reached through a link only when the link
+// too is the user's or root's.
+bool trusted_in_current_directory(const std::string& name, int fd) {
     struct stat info;
+    if (file_ops.lstat(name.c_str(), &info) != 0) return false;
+    if (S_ISLNK(info.st_mode) && info.st_uid != geteuid() && info.st_uid != 0) return false;
     if (file_ops.fstat(fd, &info) != 0) return false;
     if (info.st_uid != geteuid() && info.st_uid != 0) return false;
     return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
@@ -163,7 +166,7 @@ uint8_t* load_config_file(const char* name, uint8_t* record, size_t size, int ap
         std::string name_found = find_existing_file(candidates[i]);
         if (name_found.empty() || !file_exists(name_found)) continue;
         fd = file_open_read(name_found);
-        if (fd >= 0 && i == 0 && !trusted_in_current_directory(fd)) {
+        if (fd >= 0 && i == 0 && !trusted_in_current_directory(name_found, fd)) {
             file_close(fd);
             fd = -1;
         }

@@ -440,6 +440,7 @@ TmuxResult tmux_start(TmuxRun& run, const TmuxOptions& options) {
     if (access(options.program.c_str(), X_OK) != 0)
         return fail("the program " + options.program + " cannot be run: " + strerror(errno));
     run.options = options;
+    if (!run.package_config.taken) run.package_config = harness::package_config_snapshot();
     if (!options.erase_with_colour) make_terminfo_without_bce(run);
     if (!write_file(harness_file(run, "launch"), launcher_script(run), 0755))
         return fail("cannot write the launcher in " + run.harness_dir);
@@ -834,6 +835,11 @@ void tmux_stop(TmuxRun& run) {
             while (read_proc_stat(run.pid, &st) && st.state != 'Z' && ms_since(start) < 3000) sleep_ms(kPollMs);
         }
         run.pid = -1;
+    }
+    if (run.package_config.taken) {
+        std::string changed = harness::package_config_changed(run.package_config);
+        if (!changed.empty()) ADD_FAILURE() << changed << " by " << run.options.program;
+        run.package_config = {};
     }
     if (!run.dir.empty()) {
         const char* keep = getenv("NORV_TEST_KEEP");

@@ -53,6 +53,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include "tests/harness/harness_util.h"
 #include <sys/types.h>
 
 #include <chrono>
@@ -145,6 +147,7 @@ struct TmuxRun {
     std::chrono::steady_clock::time_point esc_time{};
     std::vector<std::string> shell_before;  // shell mode: the screen just before Enter started the program
     int launch_row = -1;                    // shell mode: the row of the command line that started it
+    harness::PackageConfigSnapshot package_config;  // the package's NORV.CFG at the start
 
     TmuxRun() = default;
     TmuxRun(const TmuxRun&) = delete;

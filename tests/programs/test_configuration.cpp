@@ -145,20 +145,16 @@ TEST(Configuration, ColoursRecolourTheWindowsAndSurviveARestart) {
     EXPECT_EQ(saved.substr(0, 5), std::string("\x17\x70\x0f\x8f\x27", 5));
     ASSERT_TRUE(exit_norv(run));
 
-    // A new start: the same colours; offsets 0-266 kept, new filler and check words.
+    // A new start: the same colours, and the file left as it was saved.
     ASSERT_TRUE(tmux_shell_launch(run));
     ASSERT_TRUE(wait_for_screen(run, "No Database"));
     TmuxScreen again = tmux_capture(run);
     EXPECT_TRUE(same_screen(s, again));
     std::string restarted = read_file(config_path(run));
     ASSERT_EQ(restarted.size(), 384u);
-    // The settings (colours, selector, the editor command up to its zero) stay; the rest
-    // of the command's field is filler, new at every start.
-    EXPECT_EQ(restarted.substr(0, 7), saved.substr(0, 7));
+    EXPECT_EQ(restarted, saved);
     EXPECT_EQ(saved.substr(6, 1), std::string(1, '\0'));
-    EXPECT_NE(restarted.substr(267, 96), saved.substr(267, 96));
-    EXPECT_NE(word_at(restarted, 380), word_at(saved, 380));
-    EXPECT_EQ(word_at(restarted, 382), uint16_t(word_at(restarted, 380) ^ 0xFFFF));
+    EXPECT_EQ(word_at(saved, 382), uint16_t(word_at(saved, 380) ^ 0xFFFF));
     EXPECT_TRUE(exit_norv(run));
 }
 

@@ -247,9 +247,9 @@ TEST(SharedDirectory, LinksPlantedByAnotherUserAreNotFollowedBySaveOrScoreRecord
     s.link_of(STUDENT, diary, s.work("quiz.SAV"));
     s.link_of(STUDENT, marks, s.work("quiz.SCR"));
 
+    // The link in the current directory is another user's: it is passed over as a
+    // configuration file, and the start writes none.
     ASSERT_TRUE(s.start_as(SECOND_STUDENT, {"quiz.NV"}));
-    ASSERT_TRUE(tmux_wait_for_text(s.run, "Unable to write configuration file"));
-    ASSERT_TRUE(tmux_send(s.run, {"Space"}));
     // Reading through the link is as before: the diary is no saved quiz.
     ASSERT_TRUE(tmux_wait_for_text(s.run, "This database was saved with a previous version of"));
     ASSERT_TRUE(tmux_send(s.run, {"Space"}));
