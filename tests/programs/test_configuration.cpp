@@ -158,6 +158,35 @@ TEST(Configuration, ColoursRecolourTheWindowsAndSurviveARestart) {
     EXPECT_TRUE(exit_norv(run));
 }
 
+// norv started and left in the package directory (its NORV.CFG in the current
+// directory and beside the program, no configuration in the home) reads the package's
+// file and writes nothing: the file keeps its bytes and its time, and the home gets no
+// copy.
+TEST(Configuration, StartAndLeaveInThePackageDirectoryWritesNoConfiguration) {
+    TMUX_REQUIRE();
+    TmuxRun run;
+    ASSERT_TRUE(tmux_prepare(run));
+    const std::string dist = fs::path(tmux_norv_path()).parent_path().string();
+    const std::string package_file = dist + "/NORV.CFG";
+    struct stat before;
+    ASSERT_EQ(stat(package_file.c_str(), &before), 0);
+    const std::string bytes = read_file(package_file);
+    ASSERT_EQ(bytes.size(), 384u);
+    TmuxOptions options;
+    options.program = "/bin/sh";
+    options.args = {"-c", "cd \"$1\" && exec ./norv", "sh", dist};
+    ASSERT_TRUE(tmux_start(run, options));
+    ASSERT_TRUE(wait_for_screen(run, "No Database"));
+    ASSERT_TRUE(exit_norv(run));
+    struct stat after;
+    ASSERT_EQ(stat(package_file.c_str(), &after), 0);
+    EXPECT_EQ(read_file(package_file), bytes);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ino, before.st_ino);   // not replaced by a copy either
+    EXPECT_FALSE(fs::exists(config_path(run)));
+}
+
 // ------------------------------------------------------------------ menu selector
 
 TEST(Configuration, MenuSelectorStarInForceAtOnce) {
