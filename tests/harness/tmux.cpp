@@ -422,6 +422,14 @@ TmuxResult tmux_prepare(TmuxRun& run) {
                                  run.harness_dir}) {
         if (!make_dir(d)) return fail("cannot create " + d + ": " + strerror(errno));
     }
+    // A configuration of the run's own, the package's default settings: norv never uses
+    // (and so never saves) the package's NORV.CFG. A test of a first start removes it.
+    std::string settings;
+    std::string config_dir = run.home_dir + "/.config/norv";
+    if (read_file(std::string(NORV_DIST_DIR) + "/NORV.CFG", &settings)) {
+        if (!make_dir(config_dir) || !write_file(config_dir + "/NORV.CFG", settings, 0644))
+            return fail("cannot write " + config_dir + "/NORV.CFG: " + strerror(errno));
+    }
     static std::atomic<int> counter{0};
     run.socket = "norv-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
                  run.dir.substr(run.dir.size() - 6);

@@ -180,6 +180,7 @@ std::string build_deb(const ScratchTree& tree) {
 // for its first screen.
 TmuxResult start_installed(TmuxRun& session, const std::string& root, bool other_user, const std::string& home) {
     if (TmuxResult r = tmux_prepare(session); !r) return r;
+    fs::remove(tmux_home_path(session, ".config/norv/NORV.CFG"));   // the package's own is the one to read
     TmuxOptions options;
     options.program = root + "/usr/bin/norv";
     if (other_user) {
@@ -268,7 +269,7 @@ TEST(Package, DebianPackageInstalledUnderARootWritesOnlyEtcAndVarLibAndPurgesCle
         ASSERT_TRUE(start_installed(session, root, other, other_home));
         EXPECT_NE(tmux_text_at(tmux_capture(session), 20, 0, 80).find("'/' for Menus"), std::string::npos);
         ASSERT_TRUE(leave(session));
-        EXPECT_FALSE(exists((other ? other_home : session.home_dir) + "/.config/norv"));
+        EXPECT_FALSE(exists((other ? other_home : session.home_dir) + "/.config/norv/NORV.CFG"));
     }
     ProgramOutcome verify = dpkg({"--verify", "norvane"});
     EXPECT_EQ(verify.status, 0) << verify.err;

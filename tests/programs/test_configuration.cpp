@@ -166,6 +166,7 @@ TEST(Configuration, StartAndLeaveInThePackageDirectoryWritesNoConfiguration) {
     TMUX_REQUIRE();
     TmuxRun run;
     ASSERT_TRUE(tmux_prepare(run));
+    fs::remove(config_path(run));   // no configuration of the run's own
     const std::string dist = fs::path(tmux_norv_path()).parent_path().string();
     const std::string package_file = dist + "/NORV.CFG";
     struct stat before;
