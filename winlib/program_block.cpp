@@ -294,16 +294,17 @@ int write_program_block(const uint8_t* source, size_t length) {
         s.write_error = ENOENT;
         return 0;
     }
-    // Readable by every user (each one's norv checks the password against it), writable
-    // only by its owner.
-    // A package's state directory may not exist yet (the package does not ship one).
+    // A package's state directory may not exist yet (the package does not ship one):
+    // it is made with the directories above it that are missing.
     std::string dir = path_directory(s.path);
-    for (size_t at = 1; !is_directory(dir) && at <= dir.size(); ++at) {
+    for (size_t at = 1; at <= dir.size() && !is_directory(dir); ++at) {
         if (at == dir.size() || dir[at] == '/') {
             std::string part = dir.substr(0, at);
             if (!is_directory(part)) file_ops.mkdir(part.c_str(), 0755);
         }
     }
+    // Readable by every user (each one's norv checks the password against it), writable
+    // only by its owner.
     if (!write_file_replace(s.path, build_program_data_file(s.image), &s.write_error,
                             PROGRAM_FILE_MODE)) {
         if (s.write_error == 0) s.write_error = EIO;

@@ -3,7 +3,7 @@
 // cannot be rewritten, so the block lives in the file NORV.DAT beside the program.
 //
 // Where NORV.DAT lives: for a packaged program (a bin/ with ../share/norv) in the
-// package's state directory (package_directories(), /var/lib/norv for /usr/bin/norv),
+// package's state directory (package_directories_of, /var/lib/norv for /usr/bin/norv),
 // else in the program's own directory (/proc/self/exe), else, when that cannot be told,
 // in the directory of $NORV (an absolute path taken as the program's). It is never
 // looked for in the current directory or along PATH. The name is looked up exactly,

@@ -82,8 +82,6 @@ PackageDirectories package_directories_of(const std::string& own_directory) {
     return dirs;
 }
 
-PackageDirectories package_directories() { return package_directories_of(program_directory()); }
-
 std::vector<std::string> path_directories() {
     std::vector<std::string> dirs;
     const char* path = std::getenv("PATH");

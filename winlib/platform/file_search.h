@@ -45,8 +45,6 @@ struct PackageDirectories {
     std::string state;
 };
 PackageDirectories package_directories_of(const std::string& own_directory);
-// The same for the running program (program_directory()).
-PackageDirectories package_directories();
 
 // The directories of PATH in order (':'-separated; empty entries, which mean the
 // current directory, are left out since that is tried first anyway).
