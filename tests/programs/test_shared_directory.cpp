@@ -333,8 +333,11 @@ TEST(SharedDirectory, APlantedConfigurationIsPassedOverAndNeverCopied) {
         s.file_of(TEACHER, s.work("quiz.def"), QUIZ, 0644);
         Shared::Result r = s.run_as(TEACHER, {"-}quiz.def"});
         EXPECT_EQ(r.status, 0) << r.err;
-        if (c.teacher_has_config) EXPECT_EQ(read_file(own_config), own_before);
-        else EXPECT_FALSE(fs::exists(teacher_home + "/.config")) << "norv made a configuration of its own";
+        if (c.teacher_has_config) {
+            EXPECT_EQ(read_file(own_config), own_before);
+        } else {
+            EXPECT_FALSE(fs::exists(teacher_home + "/.config")) << "norv made a configuration of its own";
+        }
         EXPECT_EQ(read_file(s.work("NORV.CFG")), planted);
     }
 }

@@ -148,7 +148,9 @@ TEST_F(ConfigFile, CurrentDirectoryFileOfAnotherOrWritableByOthersIsPassedOver) 
             EXPECT_EQ(read_bytes(box.pb + "/NORV.CFG"), "pSth------------");
             EXPECT_FALSE(exists(user_file()));
         }
-        if (!c.used) EXPECT_EQ(read_bytes(planted), "planted---------");
+        if (!c.used) {
+            EXPECT_EQ(read_bytes(planted), "planted---------");
+        }
         fs::remove(box.pb + "/NORV.CFG");
         fs::remove(planted);
     }
