@@ -104,15 +104,18 @@ void load_settings(bool quiet) {
     settings_to_bytes(settings, record);
     // The check words are written at every save but never compared on reading: a record
     // changed by hand (a colour, the selector) is taken as it stands.
-    load_config_file("NORV", record, SETTINGS_BYTES, 1, "~~Entering the Configuration File Directory",
-                     !quiet);
+    bool found = load_config_file("NORV", record, SETTINGS_BYTES, 1,
+                                  "~~Entering the Configuration File Directory", !quiet) != nullptr;
     settings_from_bytes(settings, record);
     if (!valid_menu_selector(settings.menu_selector)) settings.menu_selector = DEFAULT_MENU_SELECTOR;
     current_colors = settings.colors;
-    // The start rewrites the file without a word when it cannot (a read-only
-    // installation and no writable home): the settings serve this run from memory,
-    // and a setting the user saves later says so.
-    save_settings(true);
+    // A file found is not written by starting: only a setting the user changes (or a
+    // short file's completion at load) writes it, so a shared or packaged NORV.CFG keeps
+    // its bytes, its time and its owner. Where none was found, the first start makes
+    // one, without a word when it cannot (a read-only installation and no writable
+    // home): the settings then serve this run from memory, and a setting the user
+    // saves later says so.
+    if (!found) save_settings(true);
 }
 
 bool save_settings(bool quiet) {

@@ -55,10 +55,10 @@ bool settings_check_words_valid(const uint8_t* bytes);
 // A menu selector the menu bar can use: a printable character other than the blank.
 bool valid_menu_selector(uint8_t c);
 
-// Start-up: defaults, the configuration file read over them (colours applied), then
-// sealed and saved. quiet suppresses the directory prompt (a batch compile never waits
-// for a key). A save that fails here is not reported: with nowhere to write, the
-// settings stay in memory for the run.
+// Start-up: defaults, the configuration file read over them (colours applied); the
+// file is saved only when none was found (a first start). quiet suppresses the
+// directory prompt (a batch compile never waits for a key). A save that fails here is
+// not reported: with nowhere to write, the settings stay in memory for the run.
 void load_settings(bool quiet);
 
 // Seals the settings of this run and writes them to the configuration file; false (after

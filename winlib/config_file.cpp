@@ -72,6 +72,18 @@ std::string fallback_path(const std::string& file_name) {
     return dir.empty() ? absolute(file_name) : join_path(dir, file_name);
 }
 
+// A file opened from the current directory: owned by the user or by root, and
+// writable by neither its group nor others; reached through a link only when the link
+// too is the user's or root's.
+bool trusted_in_current_directory(const std::string& name, int fd) {
+    struct stat info;
+    if (file_ops.lstat(name.c_str(), &info) != 0) return false;
+    if (S_ISLNK(info.st_mode) && info.st_uid != geteuid() && info.st_uid != 0) return false;
+    if (file_ops.fstat(fd, &info) != 0) return false;
+    if (info.st_uid != geteuid() && info.st_uid != 0) return false;
+    return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa, sb;
     return file_ops.stat(a.c_str(), &sa) == 0 && file_ops.stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
@@ -133,22 +145,31 @@ uint8_t* load_config_file(const char* name, uint8_t* record, size_t size, int ap
     record_size = size;
     bytes_read = 0;
 
+    // The current directory's file comes first but only when it is the user's own (or
+    // root's) and nobody else may change it: in a directory others write, anybody could
+    // have left it there.
     std::vector<std::string> candidates;
     candidates.push_back(file_name);
     std::string user_dir = user_config_directory();
     if (!user_dir.empty()) candidates.push_back(join_path(user_dir, file_name));
     std::string own = program_directory();
-    if (!own.empty()) candidates.push_back(join_path(own, file_name));
+    PackageDirectories package = package_directories_of(own);
+    if (!package.config.empty()) candidates.push_back(join_path(package.config, file_name));
+    else if (!own.empty()) candidates.push_back(join_path(own, file_name));
     std::string share = program_share_directory();
     if (!share.empty()) candidates.push_back(join_path(share, file_name));
     for (const std::string& dir : path_directories()) candidates.push_back(join_path(dir, file_name));
 
     std::string found;
     int fd = -1;
-    for (const std::string& candidate : candidates) {
-        std::string name_found = find_existing_file(candidate);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        std::string name_found = find_existing_file(candidates[i]);
         if (name_found.empty() || !file_exists(name_found)) continue;
         fd = file_open_read(name_found);
+        if (fd >= 0 && i == 0 && !trusted_in_current_directory(name_found, fd)) {
+            file_close(fd);
+            fd = -1;
+        }
         if (fd >= 0) {
             found = name_found;
             break;
@@ -197,9 +218,11 @@ uint8_t* load_config_file(const char* name, uint8_t* record, size_t size, int ap
             bytes_read = size_t(n);
             std::memcpy(record, buffer.data(), bytes_read);
         }
-        // A short file (an older version, or empty) is completed at once; a failure
-        // shows when the application saves.
-        if (bytes_read < size) write_record(config_path, record, size);
+        // A short file (an older version, or empty) is completed at once where it lies;
+        // a failure shows when the application saves. One the user may not write is
+        // completed in memory only: a copy in the user's directory is made when a
+        // setting is saved, not by merely starting.
+        if (bytes_read < size && config_path == found) write_record(config_path, record, size);
         result = record;
     } else {
         config_path = fallback_path(file_name);

@@ -1,12 +1,17 @@
 // The configuration file: one record of the application's, stored as its raw bytes in
 // NORV.CFG. The first five bytes of the record are the ColorSet.
 //
-// Where the file is looked for, in this order: the current directory, the user's
-// configuration directory ($XDG_CONFIG_HOME/norv, else ~/.config/norv), the directory
-// of the program, each PATH directory. A file found where the user may not write is
-// read there and saved in the user's configuration directory (unless the user already
-// has a file there, which is then read instead); when no file is found
-// (and the directory prompt, where there is one, is given up) the file is created there.
+// Where the file is looked for, in this order: the current directory (only a file of
+// the user's or root's that no one else may write, not reached through another user's
+// link; any other is passed over), the user's configuration directory
+// ($XDG_CONFIG_HOME/norv, else ~/.config/norv), the directory of the program (for a
+// packaged program the system-wide directory of package_directories_of instead, e.g.
+// /etc/norv), share/norv beside the program's bin directory, each PATH directory.
+// Loading writes only to complete a short file where it lies. A file found where the
+// user may not write is read there, and a save goes to the user's configuration
+// directory (unless the user already has a file there, which is then read instead);
+// when no file is found (and the directory prompt, where there is one, is given up)
+// the first save creates the file there.
 #pragma once
 #include <cstddef>
 #include <cstdint>

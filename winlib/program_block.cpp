@@ -96,36 +96,32 @@ std::string own_directory() {
     return s.own_directory.empty() ? program_directory() : s.own_directory;
 }
 
-// The directories searched for NORV.DAT, in order.
-std::vector<std::string> search_directories() {
-    std::vector<std::string> dirs;
+// The one directory NORV.DAT belongs in: the package's state directory for a packaged
+// program, else the program's own directory, else (when that cannot be told) the
+// directory of $NORV. Never the current directory or PATH: a NORV.DAT anybody left
+// there would set the password of whoever starts norv there.
+std::string data_directory() {
     std::string own = own_directory();
-    if (!own.empty()) dirs.push_back(own);
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) != nullptr) dirs.emplace_back(cwd);
-    else dirs.emplace_back(".");
-    for (std::string& dir : path_directories()) dirs.push_back(std::move(dir));
-    const char* norv = std::getenv("NORV");
-    if (norv != nullptr && *norv != '\0') dirs.push_back(path_directory(norv));
-    return dirs;
-}
-
-// The first NORV.DAT that exists (any kind of entry), or "".
-std::string find_data_file() {
-    for (const std::string& dir : search_directories()) {
-        std::string found = find_existing_file(join_path(dir, PROGRAM_DATA_FILE));
-        if (!found.empty()) return found;
+    if (!own.empty()) {
+        PackageDirectories package = package_directories_of(own);
+        return package.state.empty() ? own : package.state;
     }
+    const char* norv = std::getenv("NORV");
+    if (norv != nullptr && norv[0] == '/') return path_directory(norv);
     return "";
 }
 
-// Where a new NORV.DAT goes when there is none: beside the program.
+// NORV.DAT if it exists there (any kind of entry), or "".
+std::string find_data_file() {
+    std::string dir = data_directory();
+    if (dir.empty()) return "";
+    return find_existing_file(join_path(dir, PROGRAM_DATA_FILE));
+}
+
+// Where a new NORV.DAT goes when there is none.
 std::string new_data_file() {
-    std::string own = own_directory();
-    if (!own.empty()) return join_path(own, PROGRAM_DATA_FILE);
-    const char* norv = std::getenv("NORV");
-    if (norv != nullptr && *norv != '\0') return join_path(path_directory(norv), PROGRAM_DATA_FILE);
-    return "";
+    std::string dir = data_directory();
+    return dir.empty() ? "" : join_path(dir, PROGRAM_DATA_FILE);
 }
 
 // Reads the file at path, at most one byte more than a sound file can hold.
@@ -297,6 +293,15 @@ int write_program_block(const uint8_t* source, size_t length) {
     if (!s.path_known) {
         s.write_error = ENOENT;
         return 0;
+    }
+    // A package's state directory may not exist yet (the package does not ship one):
+    // it is made with the directories above it that are missing.
+    std::string dir = path_directory(s.path);
+    for (size_t at = 1; at <= dir.size() && !is_directory(dir); ++at) {
+        if (at == dir.size() || dir[at] == '/') {
+            std::string part = dir.substr(0, at);
+            if (!is_directory(part)) file_ops.mkdir(part.c_str(), 0755);
+        }
     }
     // Readable by every user (each one's norv checks the password against it), writable
     // only by its owner.

@@ -2,13 +2,13 @@
 // user, with the hashes of the password and of the reset code. A running program file
 // cannot be rewritten, so the block lives in the file NORV.DAT beside the program.
 //
-// Finding NORV.DAT (the first candidate that exists is the file, readable or not):
-//   1. the program's own directory (/proc/self/exe),
-//   2. the current directory,
-//   3. each directory of PATH, in order,
-//   4. the directory of $NORV, which is taken as the program's full path.
-// Each candidate is looked up by its exact name, then without regard to case. When none
-// exists, a new NORV.DAT is made in the program's own directory (else beside $NORV).
+// Where NORV.DAT lives: for a packaged program (a bin/ with ../share/norv) in the
+// package's state directory (package_directories_of, /var/lib/norv for /usr/bin/norv),
+// else in the program's own directory (/proc/self/exe), else, when that cannot be told,
+// in the directory of $NORV (an absolute path taken as the program's). It is never
+// looked for in the current directory or along PATH. The name is looked up exactly,
+// then without regard to case; a new file is made there (its directory too, for the
+// package's state directory).
 //
 // Layout of NORV.DAT (little-endian; the file is exactly as long as its fields):
 //   offset      size

@@ -57,4 +57,23 @@ void make_writable(const std::filesystem::path& dir) {
     }
 }
 
+PackageConfigSnapshot package_config_snapshot() {
+    PackageConfigSnapshot snap;
+    std::string path = std::string(NORV_DIST_DIR) + "/NORV.CFG";
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !read_file(path, &snap.bytes)) return snap;
+    snap.mtime_ns = (long long)info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+    snap.taken = true;
+    return snap;
+}
+
+std::string package_config_changed(const PackageConfigSnapshot& before) {
+    if (!before.taken) return "";
+    PackageConfigSnapshot now = package_config_snapshot();
+    if (!now.taken) return "the package's NORV.CFG in " NORV_DIST_DIR " is gone";
+    if (now.bytes != before.bytes) return "the package's NORV.CFG in " NORV_DIST_DIR " was rewritten";
+    if (now.mtime_ns != before.mtime_ns) return "the package's NORV.CFG in " NORV_DIST_DIR " has a new time";
+    return "";
+}
+
 }  // namespace harness

@@ -23,4 +23,16 @@ std::string trim_right(std::string s);
 // Owner rwx on dir and every directory below it, so that it can be removed.
 void make_writable(const std::filesystem::path& dir);
 
+// The package's NORV.CFG (build/dist) as a run found it. No test may change it: every
+// run has a configuration of its own. The drivers take it before a program starts and
+// compare after it ended; a change fails the test that was running.
+struct PackageConfigSnapshot {
+    bool taken = false;
+    std::string bytes;
+    long long mtime_ns = 0;
+};
+PackageConfigSnapshot package_config_snapshot();
+// "" when the file is as it was, else what changed.
+std::string package_config_changed(const PackageConfigSnapshot& before);
+
 }  // namespace harness

@@ -1,5 +1,7 @@
 #include "tests/harness/run_program.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -7,6 +9,8 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/harness/harness_util.h"
 
 extern char** environ;
 
@@ -23,6 +27,7 @@ std::string dist_path(const std::string& name) { return std::string(NORV_DIST_DI
 
 ProgramOutcome run_program(const ProgramRun& run) {
     ProgramOutcome o;
+    const harness::PackageConfigSnapshot package_config = harness::package_config_snapshot();
     int out_pipe[2], err_pipe[2], in_pipe[2];
     if (pipe(out_pipe) != 0) return o;
     if (pipe(err_pipe) != 0) return o;
@@ -99,5 +104,7 @@ ProgramOutcome run_program(const ProgramRun& run) {
     close(out_pipe[0]);
     close(err_pipe[0]);
     if (in_pipe[1] >= 0) close(in_pipe[1]);
+    std::string changed = harness::package_config_changed(package_config);
+    if (!changed.empty()) ADD_FAILURE() << changed << " by " << run.program;
     return o;
 }

@@ -422,6 +422,14 @@ TmuxResult tmux_prepare(TmuxRun& run) {
                                  run.harness_dir}) {
         if (!make_dir(d)) return fail("cannot create " + d + ": " + strerror(errno));
     }
+    // A configuration of the run's own, the package's default settings: norv never uses
+    // (and so never saves) the package's NORV.CFG. A test of a first start removes it.
+    std::string settings;
+    std::string config_dir = run.home_dir + "/.config/norv";
+    if (read_file(std::string(NORV_DIST_DIR) + "/NORV.CFG", &settings)) {
+        if (!make_dir(config_dir) || !write_file(config_dir + "/NORV.CFG", settings, 0644))
+            return fail("cannot write " + config_dir + "/NORV.CFG: " + strerror(errno));
+    }
     static std::atomic<int> counter{0};
     run.socket = "norv-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
                  run.dir.substr(run.dir.size() - 6);
@@ -440,6 +448,7 @@ TmuxResult tmux_start(TmuxRun& run, const TmuxOptions& options) {
     if (access(options.program.c_str(), X_OK) != 0)
         return fail("the program " + options.program + " cannot be run: " + strerror(errno));
     run.options = options;
+    if (!run.package_config.taken) run.package_config = harness::package_config_snapshot();
     if (!options.erase_with_colour) make_terminfo_without_bce(run);
     if (!write_file(harness_file(run, "launch"), launcher_script(run), 0755))
         return fail("cannot write the launcher in " + run.harness_dir);
@@ -853,6 +862,11 @@ void tmux_stop(TmuxRun& run) {
             while (read_proc_stat(run.pid, &st) && st.state != 'Z' && ms_since(start) < 3000) sleep_ms(kPollMs);
         }
         run.pid = -1;
+    }
+    if (run.package_config.taken) {
+        std::string changed = harness::package_config_changed(run.package_config);
+        if (!changed.empty()) ADD_FAILURE() << changed << " by " << run.options.program;
+        run.package_config = {};
     }
     if (!run.dir.empty()) {
         const char* keep = getenv("NORV_TEST_KEEP");

@@ -13,8 +13,10 @@
 //     entry without bce, so every coloured cell is written out and reads back.
 //   - LANG=C.UTF-8 with every LC_* variable removed; LINES and COLUMNS removed.
 //   - HOME=<run>/home, XDG_CONFIG_HOME=<run>/home/.config, TMPDIR=<run>/tmp,
-//     current directory <run>/work (tmux_path). All are fresh, empty
-//     directories, removed when the run ends (kept when NORV_TEST_KEEP is set).
+//     current directory <run>/work (tmux_path). All are fresh directories, empty
+//     but for <run>/home/.config/norv/NORV.CFG, a copy of the package's default
+//     settings (so that no run uses the package's own file; a test of a first start
+//     removes it), removed when the run ends (kept when NORV_TEST_KEEP is set).
 //   - TMUX and TMUX_PANE are set by tmux; the rest of the test's environment
 //     passes through, then TmuxOptions::unset_env and TmuxOptions::env apply.
 //
@@ -53,6 +55,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include "tests/harness/harness_util.h"
 #include <sys/types.h>
 
 #include <chrono>
@@ -145,6 +149,7 @@ struct TmuxRun {
     std::chrono::steady_clock::time_point esc_time{};
     std::vector<std::string> shell_before;  // shell mode: the screen just before Enter started the program
     int launch_row = -1;                    // shell mode: the row of the command line that started it
+    harness::PackageConfigSnapshot package_config;  // the package's NORV.CFG at the start
 
     TmuxRun() = default;
     TmuxRun(const TmuxRun&) = delete;

@@ -259,6 +259,7 @@ XtermResult xterm_prepare(XtermRun& run) {
 
 XtermResult xterm_start(XtermRun& run, const XtermOptions& options) {
     if (XtermResult r = xterm_prepare(run); !r) return r;
+    if (!run.package_config.taken) run.package_config = harness::package_config_snapshot();
     std::string started = xterm_harness_path(run, "started");
     std::string script = "#!/bin/sh\ncd " + xterm_quote(run.work_dir) + " || exit 1\n: > " +
                          xterm_quote(started) + "\n" + options.script;
@@ -426,6 +427,11 @@ void xterm_stop(XtermRun& run) {
     end_descendants(below);
     end_child(&run.xvfb_pid);
     run.display.clear();
+    if (run.package_config.taken) {
+        std::string changed = harness::package_config_changed(run.package_config);
+        if (!changed.empty()) ADD_FAILURE() << changed;
+        run.package_config = {};
+    }
     if (!run.dir.empty()) {
         const char* keep = getenv("NORV_TEST_KEEP");
         if (keep && *keep) {

@@ -58,6 +58,7 @@ struct XtermRun {
     pid_t xvfb_pid = -1;
     pid_t xterm_pid = -1;
     int prints = 0;
+    harness::PackageConfigSnapshot package_config;  // the package's NORV.CFG at the start
 
     XtermRun() = default;
     XtermRun(const XtermRun&) = delete;

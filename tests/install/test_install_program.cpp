@@ -124,14 +124,8 @@ TEST(InstallProgram, FirstInstallationIntoANewDirectory) {
     EXPECT_NE(done.find(" INSTALL is installing NORV V5.30 files:"), std::string::npos) << done;
     EXPECT_NE(done.find("     norv         -> " + target + "/norv"), std::string::npos) << done;
     EXPECT_NE(done.find("     VENDINFO.DIZ -> " + target + "/VENDINFO.DIZ"), std::string::npos) << done;
-    for (const char* name : package_files) {
-        // A norv started meanwhile by another test may save the package's NORV.CFG again
-        // (its check words change at every save): its settings must be the same.
-        if (std::string(name) == "NORV.CFG")
-            EXPECT_EQ(get_file(target + "/" + name).substr(0, 6), get_file(dist_path(name)).substr(0, 6));
-        else
-            EXPECT_EQ(get_file(target + "/" + name), get_file(dist_path(name))) << name;
-    }
+    for (const char* name : package_files)
+        EXPECT_EQ(get_file(target + "/" + name), get_file(dist_path(name))) << name;
     EXPECT_EQ(file_mode(target + "/norv") & 0111, 0111u);
     EXPECT_FALSE(exists(target + "/update.sh"));
 }

@@ -145,21 +145,47 @@ TEST(Configuration, ColoursRecolourTheWindowsAndSurviveARestart) {
     EXPECT_EQ(saved.substr(0, 5), std::string("\x17\x70\x0f\x8f\x27", 5));
     ASSERT_TRUE(exit_norv(run));
 
-    // A new start: the same colours; offsets 0-266 kept, new filler and check words.
+    // A new start: the same colours, and the file left as it was saved.
     ASSERT_TRUE(tmux_shell_launch(run));
     ASSERT_TRUE(wait_for_screen(run, "No Database"));
     TmuxScreen again = tmux_capture(run);
     EXPECT_TRUE(same_screen(s, again));
     std::string restarted = read_file(config_path(run));
     ASSERT_EQ(restarted.size(), 384u);
-    // The settings (colours, selector, the editor command up to its zero) stay; the rest
-    // of the command's field is filler, new at every start.
-    EXPECT_EQ(restarted.substr(0, 7), saved.substr(0, 7));
+    EXPECT_EQ(restarted, saved);
     EXPECT_EQ(saved.substr(6, 1), std::string(1, '\0'));
-    EXPECT_NE(restarted.substr(267, 96), saved.substr(267, 96));
-    EXPECT_NE(word_at(restarted, 380), word_at(saved, 380));
-    EXPECT_EQ(word_at(restarted, 382), uint16_t(word_at(restarted, 380) ^ 0xFFFF));
+    EXPECT_EQ(word_at(saved, 382), uint16_t(word_at(saved, 380) ^ 0xFFFF));
     EXPECT_TRUE(exit_norv(run));
+}
+
+// norv started and left in the package directory (its NORV.CFG in the current
+// directory and beside the program, no configuration in the home) reads the package's
+// file and writes nothing: the file keeps its bytes and its time, and the home gets no
+// copy.
+TEST(Configuration, StartAndLeaveInThePackageDirectoryWritesNoConfiguration) {
+    TMUX_REQUIRE();
+    TmuxRun run;
+    ASSERT_TRUE(tmux_prepare(run));
+    fs::remove(config_path(run));   // no configuration of the run's own
+    const std::string dist = fs::path(tmux_norv_path()).parent_path().string();
+    const std::string package_file = dist + "/NORV.CFG";
+    struct stat before;
+    ASSERT_EQ(stat(package_file.c_str(), &before), 0);
+    const std::string bytes = read_file(package_file);
+    ASSERT_EQ(bytes.size(), 384u);
+    TmuxOptions options;
+    options.program = "/bin/sh";
+    options.args = {"-c", "cd \"$1\" && exec ./norv", "sh", dist};
+    ASSERT_TRUE(tmux_start(run, options));
+    ASSERT_TRUE(wait_for_screen(run, "No Database"));
+    ASSERT_TRUE(exit_norv(run));
+    struct stat after;
+    ASSERT_EQ(stat(package_file.c_str(), &after), 0);
+    EXPECT_EQ(read_file(package_file), bytes);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ino, before.st_ino);   // not replaced by a copy either
+    EXPECT_FALSE(fs::exists(config_path(run)));
 }
 
 // ------------------------------------------------------------------ menu selector

@@ -46,7 +46,10 @@ struct Scratch {
         work = root + "/work";
         home = root + "/home";
         fs::create_directories(work);
-        fs::create_directories(home);
+        // A configuration of its own (the package's default settings): the compile
+        // never uses the package's NORV.CFG.
+        fs::create_directories(home + "/.config/norv");
+        fs::copy_file(std::string(NORV_DIST_DIR) + "/NORV.CFG", home + "/.config/norv/NORV.CFG");
     }
     ~Scratch() {
         std::error_code ec;

@@ -231,6 +231,7 @@ TEST(Interactive, MenusBySelectorAndByAltKey) {
 // A program of its own with no NORV.CFG beside it, none in the current directory, in
 // ~/.config/norv or along PATH.
 TmuxOptions without_configuration(TmuxRun& run) {
+    fs::remove(tmux_home_path(run, ".config/norv/NORV.CFG"));
     TmuxOptions options;
     options.program = copy_program(run);
     options.env = {{"PATH", "/usr/bin:/bin"}};

@@ -266,10 +266,10 @@ TEST(SharedDirectory, LinksPlantedByAnotherUserAreNotFollowedBySaveOrScoreRecord
     s.link_of(STUDENT, diary, s.work("quiz.SAV"));
     s.link_of(STUDENT, marks, s.work("quiz.SCR"));
 
+    // The link in the current directory is another user's: it is passed over as a
+    // configuration file, and the start writes none. The link beside the database is
+    // another user's too: no saved quiz of this student's.
     ASSERT_TRUE(s.launch_as(SECOND_STUDENT, "quiz.NV"));
-    ASSERT_TRUE(tmux_wait_for_text(s.run, "Unable to write configuration file"));
-    ASSERT_TRUE(tmux_send(s.run, {"Space"}));
-    // The link beside the database is another user's: no saved quiz of this student's.
     ASSERT_TRUE(tmux_wait_for_text(s.run, "Please Enter Your Name"));
     ASSERT_TRUE(enter(s.run, "Bea"));
     ASSERT_TRUE(tmux_wait_for_text(s.run, "One?"));
@@ -283,8 +283,6 @@ TEST(SharedDirectory, LinksPlantedByAnotherUserAreNotFollowedBySaveOrScoreRecord
     ASSERT_TRUE(tmux_send(s.run, {"C-c"}));
     ASSERT_TRUE(tmux_wait_exit(s.run));
     ASSERT_TRUE(s.launch_as(SECOND_STUDENT, "quiz.NV"));
-    ASSERT_TRUE(tmux_wait_for_text(s.run, "Unable to write configuration file"));
-    ASSERT_TRUE(tmux_send(s.run, {"Space"}));
     // Answers what is asked until the quiz ends.
     for (int step = 0; step < 8; ++step) {
         ASSERT_TRUE(tmux_wait_settled(s.run));
@@ -363,6 +361,99 @@ TEST(SharedDirectory, EachStudentResumesOnlyHerOwnSavedQuiz) {
                                                   "Student Name:         Ann"}));
     // Ann's record counts both of her answers.
     EXPECT_NE(scores.rfind("Points Awarded:       2"), std::string::npos);
+}
+
+// ------------------------------------------------------------------ configuration files of others
+
+// A NORV.CFG a student leaves in the class directory (group-writable, or read-only
+// before the teacher has a ~/.config) is passed over: it neither colours the teacher's
+// screen nor gives its editor command, and neither a start nor a batch compile copies
+// it into the teacher's ~/.config/norv.
+TEST(SharedDirectory, APlantedConfigurationIsPassedOverAndNeverCopied) {
+    TMUX_REQUIRE();
+    REQUIRE_ROOT();
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool teacher_has_config;
+    };
+    const Case cases[] = {
+        {"group-writable", 0664, true},
+        {"read-only, no ~/.config", 0444, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shared s;
+        s.prepare();
+        // The installation's own settings beside the program: root's, default colours.
+        write_file(s.run.dir + "/bin/NORV.CFG", std::string("\x07\x70\x0f\x8f\x07", 5) + std::string(379, '\0'));
+        std::string teacher_home = s.run.dir + "/home-" + std::to_string(TEACHER);
+        if (!c.teacher_has_config) {
+            fs::create_directories(teacher_home);
+            set_owner(teacher_home, TEACHER, CLASS, 0700);
+        }
+        std::string own_config = s.home(TEACHER) + "/.config/norv/NORV.CFG";
+        std::string own_before;
+        if (c.teacher_has_config) {
+            own_before = read_file(std::string(NORV_DIST_DIR) + "/NORV.CFG");   // a whole record
+            s.file_of(TEACHER, own_config, own_before, 0600);
+        }
+        std::string planted(384, '\0');
+        planted.replace(0, 6, "\x1e\x1e\x1e\x1e\x1e*");
+        planted.replace(6, 13, "sh -c %name%");
+        s.file_of(STUDENT, s.work("NORV.CFG"), planted, c.mode);
+
+        ASSERT_TRUE(s.start_as(TEACHER, {}));
+        ASSERT_TRUE(tmux_wait_for_text(s.run, "No Database"));
+        ASSERT_TRUE(tmux_wait_settled(s.run));
+        TmuxScreen screen = tmux_capture(s.run);
+        EXPECT_EQ(tmux_pc_attr(screen.cells[10][40].attr), 0x07) << tmux_dump(screen);   // the window's interior
+        EXPECT_TRUE(shows(screen, "'/' for Menus")) << tmux_dump(screen);
+        ASSERT_TRUE(tmux_send(s.run, {"C-c"}));
+        ASSERT_TRUE(tmux_wait_exit(s.run));
+
+        s.file_of(TEACHER, s.work("quiz.def"), QUIZ, 0644);
+        Shared::Result r = s.run_as(TEACHER, {"-}quiz.def"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (c.teacher_has_config) {
+            EXPECT_EQ(read_file(own_config), own_before);
+        } else {
+            EXPECT_FALSE(fs::exists(teacher_home + "/.config")) << "norv made a configuration of its own";
+        }
+        EXPECT_EQ(read_file(s.work("NORV.CFG")), planted);
+    }
+}
+
+// A teacher's group-writable NORV.CFG beside the program keeps its owner, its bytes and
+// its time when a student of the group starts norv and leaves it.
+TEST(SharedDirectory, ATeachersGroupWritableConfigurationKeepsItsOwner) {
+    TMUX_REQUIRE();
+    REQUIRE_ROOT();
+    Shared s;
+    s.prepare();
+    const std::string bin = s.run.dir + "/bin";
+    set_owner(bin, TEACHER, CLASS, 02775);
+    const std::string config = bin + "/NORV.CFG";
+    s.file_of(TEACHER, config, read_file(std::string(NORV_DIST_DIR) + "/NORV.CFG"), 0664);
+    struct timespec old_time[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, config.c_str(), old_time, 0), 0);
+    const std::string before = read_file(config);
+    // The student has no configuration of her own.
+    std::string student_home = s.run.dir + "/home-" + std::to_string(STUDENT);
+    fs::create_directories(student_home);
+    set_owner(student_home, STUDENT, CLASS, 0700);
+
+    ASSERT_TRUE(s.start_as(STUDENT, {}));
+    ASSERT_TRUE(tmux_wait_for_text(s.run, "No Database"));
+    ASSERT_TRUE(tmux_send(s.run, {"C-c"}));
+    ASSERT_TRUE(tmux_wait_exit(s.run));
+    struct stat info;
+    ASSERT_EQ(stat(config.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, TEACHER);
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+    EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(read_file(config), before);
+    EXPECT_FALSE(fs::exists(student_home + "/.config"));
 }
 
 // ------------------------------------------------------------------ 2. the .$$$ file

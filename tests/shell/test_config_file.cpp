@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "sandbox.h"
 #include "winlib/colors.h"
@@ -102,6 +103,59 @@ TEST_F(ConfigFile, SearchOrderAndSavingBackWhereFound) {
     EXPECT_FALSE(exists(box.work + "/NORV.CFG"));
 }
 
+// A file in the current directory counts only when it is the user's (or root's) and
+// nobody else may write it; any other is passed over for the next place, and saving
+// never copies it there.
+TEST_F(ConfigFile, CurrentDirectoryFileOfAnotherOrWritableByOthersIsPassedOver) {
+    struct Case {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+        bool used;
+    };
+    const Case cases[] = {
+        {"root's, 0644", 0, 0644, true},
+        {"root's, 0444", 0, 0444, true},
+        {"group-writable", 0, 0664, false},
+        {"writable by others", 0, 0646, false},
+        {"another user's, 0644", 65534, 0644, false},
+        {"another user's, 0444", 65534, 0444, false},
+    };
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    fs::create_directories(box.home + "/.config/norv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string planted = box.work + "/NORV.CFG";
+        write_bytes(planted, "planted---------");
+        ASSERT_EQ(chown(planted.c_str(), c.owner, 0), 0);
+        ASSERT_EQ(chmod(planted.c_str(), c.mode), 0);
+        write_bytes(user_file(), "user------------");
+        std::memcpy(record, DEFAULTS.data(), SIZE);
+        ASSERT_TRUE(load());
+        EXPECT_EQ(held(), c.used ? "planted---------" : "user------------");
+        EXPECT_EQ(current_colors.interior, c.used ? 'p' : 'u');
+        EXPECT_EQ(config_file_path(), c.used ? planted : user_file());
+
+        // With no file of the user's, the next place is the program's or PATH's.
+        fs::remove(user_file());
+        write_bytes(box.pb + "/NORV.CFG", "path------------");
+        std::memcpy(record, DEFAULTS.data(), SIZE);
+        ASSERT_TRUE(load());
+        EXPECT_EQ(held(), c.used ? "planted---------" : "path------------");
+        record[1] = 'S';
+        save_config_file(record, false);
+        if (!c.used) {
+            EXPECT_EQ(read_bytes(box.pb + "/NORV.CFG"), "pSth------------");
+            EXPECT_FALSE(exists(user_file()));
+        }
+        if (!c.used) {
+            EXPECT_EQ(read_bytes(planted), "planted---------");
+        }
+        fs::remove(box.pb + "/NORV.CFG");
+        fs::remove(planted);
+    }
+}
+
 TEST_F(ConfigFile, NameCaseDoesNotMatterAndTheFoundNameIsWritten) {
     write_bytes(box.work + "/norv.cfg", "lower-----------");
     ASSERT_TRUE(load());
@@ -189,7 +243,8 @@ int read_only_locations(Sandbox& box) {
     if (stat((box.home + "/.config/norv").c_str(), &st) != 0 || (st.st_mode & 077) != 0) return 18;
 
     // A read-only file in the (writable) current directory, shorter than the record:
-    // read there, completed and saved in the user's directory.
+    // read there and completed in memory; the user's directory gets it only when a
+    // setting is saved.
     fs::remove(user);
     write_bytes(box.work + "/NORV.CFG", "ro");
     if (chmod((box.work + "/NORV.CFG").c_str(), 0444) != 0) return 20;
@@ -197,7 +252,9 @@ int read_only_locations(Sandbox& box) {
     if (!load_config_file("NORV", record, SIZE, 0, nullptr, false)) return 21;
     if (config_file_path() != user) return 22;
     if (read_bytes(box.work + "/NORV.CFG") != "ro") return 23;
-    if (read_bytes(user) != "ro" + DEFAULTS.substr(2)) return 24;
+    if (exists(user)) return 24;
+    if (std::memcmp(record, ("ro" + DEFAULTS.substr(2)).data(), SIZE) != 0) return 25;
+    if (save_config_file(record, false) != 1 || read_bytes(user) != "ro" + DEFAULTS.substr(2)) return 26;
 
     // A configuration directory where nothing may be written: the save fails and says
     // so by its result.

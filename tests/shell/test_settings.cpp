@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -139,7 +140,10 @@ protected:
     }
 };
 
-TEST_F(SettingsLoad, EveryStartWritesTheFileWithNewCheckWords) {
+// The first start, finding no file, makes one in the user's directory; later starts
+// read it and leave it as it is (its bytes and its time), as they leave a file found
+// anywhere else: only a setting saved writes it.
+TEST_F(SettingsLoad, OnlyAFirstStartWritesTheFile) {
     load_settings(true);
     EXPECT_EQ(settings.menu_selector, '/');
     EXPECT_EQ(settings.editor_command[0], '\0');
@@ -148,10 +152,22 @@ TEST_F(SettingsLoad, EveryStartWritesTheFileWithNewCheckWords) {
     EXPECT_TRUE(settings_check_words_valid(reinterpret_cast<const uint8_t*>(first.data())));
     EXPECT_EQ(first.substr(0, 6), "\x07\x70\x0F\x8F\x07/");
 
-    load_settings(true);
-    std::string second = read_bytes(user_file());
-    EXPECT_EQ(first.substr(0, 7), second.substr(0, 7));
-    EXPECT_NE(word_at(first, 380), word_at(second, 380));
+    for (const std::string& file : {user_file(), box.work + "/NORV.CFG"}) {
+        SCOPED_TRACE(file);
+        write_bytes(file, sealed({0x1F, 0x70, 0x1E, 0x9F, 0x1B}, '*', "vi %name%"));
+        struct timespec old_time[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), old_time, 0), 0);
+        const std::string before = read_bytes(file);
+        load_settings(true);
+        EXPECT_EQ(settings.menu_selector, '*');
+        EXPECT_EQ(read_bytes(file), before);
+        struct stat info;
+        ASSERT_EQ(stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
+
+        EXPECT_TRUE(save_settings(true));   // a setting saved does write it
+        EXPECT_NE(read_bytes(file), before);
+    }
 }
 
 TEST_F(SettingsLoad, StoredSettingsAreTakenAndColoursApplied) {
@@ -213,11 +229,10 @@ TEST_F(SettingsLoad, OddRecordsAreReadAsTheyStand) {
         EXPECT_EQ(std::string(settings.editor_command), c.editor) << c.what;
         EXPECT_EQ(settings.colors.interior, c.interior) << c.what;
         EXPECT_EQ(current_colors.interior, c.interior) << c.what;
+        // A short file is completed on disk; a whole one is left as it stands.
         std::string stored = read_bytes(box.work + "/NORV.CFG");
         ASSERT_EQ(stored.size(), 384u) << c.what;
-        EXPECT_TRUE(settings_check_words_valid(reinterpret_cast<const uint8_t*>(stored.data())))
-            << c.what;
-        EXPECT_EQ(uint8_t(stored[5]), c.selector) << c.what;
+        EXPECT_EQ(stored.substr(0, c.file.size()), c.file) << c.what;
     }
 }
 

@@ -24,6 +24,10 @@ struct Dir {
         std::string pattern = (fs::temp_directory_path() / "norv-benchtest-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         path = pattern;
+        // A configuration of its own (the package's default settings), as bench/run
+        // gives norv: the package's NORV.CFG is never used.
+        fs::create_directories(path + "/.config/norv");
+        fs::copy_file(dist_path("NORV.CFG"), path + "/.config/norv/NORV.CFG");
     }
     ~Dir() {
         std::error_code ec;
@@ -43,7 +47,7 @@ ProgramOutcome driver(const Dir& dir, std::vector<std::string> args, std::vector
     run.program = DRIVER;
     run.args = std::move(args);
     run.directory = dir.path;
-    run.env = {"HOME=" + dir.path};
+    run.env = {"HOME=" + dir.path, "XDG_CONFIG_HOME=" + dir.path + "/.config"};
     for (auto& e : env) run.env.push_back(e);
     run.unset_env = {"NORV_SHARED"};
     run.timeout_ms = 120000;
@@ -52,7 +56,7 @@ ProgramOutcome driver(const Dir& dir, std::vector<std::string> args, std::vector
 
 // A quiz of the bench's generator compiled in the directory; its database path.
 std::string compiled_quiz(const Dir& dir, int questions, const std::string& scorefile) {
-    std::string command = "cd '" + dir.path + "' && HOME='" + dir.path + "' '" NORV_SOURCE_DIR
+    std::string command = "cd '" + dir.path + "' && export HOME='" + dir.path + "' XDG_CONFIG_HOME='" + dir.path + "/.config' && '" NORV_SOURCE_DIR
                           "/bench/generate_def.sh' " + std::to_string(questions) + " 0 '" +
                           scorefile + "' >quiz.def && '" + dist_path("norv") +
                           "' '-}quiz.def' </dev/null >/dev/null 2>&1";
@@ -114,7 +118,7 @@ TEST(BenchDriver, StudentsRecordsAreCounted) {
     ASSERT_NE(f, nullptr);
     std::fputs(text.c_str(), f);
     std::fclose(f);
-    std::string command = "cd '" + dir.path + "/lab' && HOME='" + dir.path + "' '" + dist_path("norv") +
+    std::string command = "cd '" + dir.path + "/lab' && HOME='" + dir.path + "' XDG_CONFIG_HOME='" + dir.path + "/.config' '" + dist_path("norv") +
                           "' '-}lab.def' </dev/null >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     ProgramOutcome r = driver(dir, {"students", "2", dist_path("norv"), dir.path + "/lab/lab.NV",

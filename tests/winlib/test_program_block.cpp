@@ -166,44 +166,72 @@ TEST_F(ProgramBlock, DamagedFilesAreRefused) {
     EXPECT_TRUE(parse_program_data_file(read_file(own() + "/NORV.DAT"), nullptr));
 }
 
-TEST_F(ProgramBlock, FoundBesideTheProgramThenHereThenAlongPathThenBesideNorv) {
+// NORV.DAT belongs to the installation: beside the program, or in the package's state
+// directory for a packaged program. One left in the current directory, along PATH or
+// beside $NORV is never read (it would set the password of whoever starts norv there).
+TEST_F(ProgramBlock, ReadOnlyFromTheInstallationsOwnPlace) {
     struct Case {
         std::vector<std::string> places;   // where a NORV.DAT lies
-        std::string chosen;
-        bool norv = false;                  // $NORV set to env/norv
+        bool found;                        // own/'s is read
     };
     const std::vector<Case> cases = {
-        {{"own", "work", "pa"}, "own"},
-        {{"work", "pa"}, "work"},
-        {{"pb", "env"}, "pb", true},
-        {{"pa", "pb"}, "pa"},
-        {{"env"}, "env", true},
+        {{"own", "work", "pa"}, true},
+        {{"work", "pa", "pb", "env"}, false},
+        {{"env"}, false},
     };
+    setenv("NORV", (dir("env") + "/norv").c_str(), 1);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.chosen);
+        SCOPED_TRACE(c.places.front());
         for (const char* d : {"own", "work", "pa", "pb", "env"}) fs::remove(dir(d) + "/NORV.DAT");
         for (const std::string& place : c.places) {
             ProgramDataFile f = sample_file();
             f.data[0] = uint8_t(place[0]);
-            f.data[1] = uint8_t(place[1]);
             write_file(dir(place.c_str()) + "/NORV.DAT", build_program_data_file(f));
         }
-        if (c.norv) setenv("NORV", (dir("env") + "/norv").c_str(), 1);
-        else unsetenv("NORV");
         program_block_reset(own());
-        uint8_t data[2] = {0, 0};
-        ASSERT_EQ(load_program_block(data, sizeof data), 1);
-        EXPECT_EQ(data[0], uint8_t(c.chosen[0]));
-        EXPECT_EQ(data[1], uint8_t(c.chosen[1]));
-        EXPECT_EQ(program_file_path(), dir(c.chosen.c_str()) + "/NORV.DAT");
-        EXPECT_EQ(program_block_hashes().password, sample_file().hashes.password);
+        uint8_t data[1] = {0};
+        EXPECT_EQ(load_program_block(data, sizeof data), c.found ? 1 : 0);
+        EXPECT_EQ(program_block_state(), c.found ? BLOCK_LOADED : BLOCK_MISSING);
+        EXPECT_EQ(data[0], c.found ? uint8_t('o') : 0);
+        EXPECT_EQ(program_block_hashes().password, c.found ? sample_file().hashes.password : "");
+        ASSERT_EQ(open_program_file(), 1);
+        EXPECT_EQ(program_file_path(), own() + "/NORV.DAT");   // a new one is made there
     }
     // The name is found without regard to its case.
     for (const char* d : {"own", "work", "pa", "pb", "env"}) fs::remove(dir(d) + "/NORV.DAT");
-    write_file(dir("pb") + "/norv.dat", build_program_data_file(sample_file()));
+    write_file(own() + "/norv.dat", build_program_data_file(sample_file()));
     program_block_reset(own());
     EXPECT_EQ(load_program_block(nullptr, 0), 1);
-    EXPECT_EQ(program_file_path(), dir("pb") + "/norv.dat");
+    EXPECT_EQ(program_file_path(), own() + "/norv.dat");
+}
+
+// A packaged program (<root>/usr/bin with <root>/usr/share/norv) keeps NORV.DAT in
+// <root>/var/lib/norv, made on the first write; one beside the program is not read.
+TEST_F(ProgramBlock, PackagedProgramKeepsItInTheStateDirectory) {
+    const std::string bin = dir("tree") + "/usr/bin";
+    fs::create_directories(bin);
+    fs::create_directories(dir("tree") + "/usr/share/norv");
+    write_file(bin + "/NORV.DAT", build_program_data_file(sample_file()));
+    program_block_reset(bin);
+    EXPECT_EQ(load_program_block(nullptr, 0), 0);
+    EXPECT_EQ(program_block_state(), BLOCK_MISSING);
+    ASSERT_EQ(open_program_file(), 1);
+    const std::string state = dir("tree") + "/var/lib/norv/NORV.DAT";
+    EXPECT_EQ(program_file_path(), state);
+    set_program_block_hashes(ProgramHashes{"$y$one", ""});
+    uint8_t data[47] = {};
+    ASSERT_EQ(write_program_block(data, sizeof data), 1);
+    EXPECT_TRUE(parse_program_data_file(read_file(state), nullptr));
+
+    program_block_reset(bin);
+    EXPECT_EQ(load_program_block(nullptr, 0), 1);
+    EXPECT_EQ(program_block_hashes().password, "$y$one");
+
+    // Without share/norv the same bin/ is a plain program directory.
+    fs::remove_all(dir("tree") + "/usr/share");
+    program_block_reset(bin);
+    EXPECT_EQ(load_program_block(nullptr, 0), 1);
+    EXPECT_EQ(program_file_path(), bin + "/NORV.DAT");
 }
 
 TEST_F(ProgramBlock, MissingFileIsMadeBesideTheProgramAndReadBack) {

@@ -67,6 +67,21 @@ std::string program_share_directory() {
     return join_path(parent == "." ? "/" : parent, "share/norv");
 }
 
+PackageDirectories package_directories_of(const std::string& own_directory) {
+    PackageDirectories dirs;
+    if (own_directory.empty() || path_last_component(own_directory) != "bin") return dirs;
+    std::string prefix = path_directory(own_directory);
+    if (prefix == "." || !is_directory(join_path(prefix, "share/norv"))) return dirs;
+    std::string root = prefix;
+    if (path_last_component(prefix) == "usr") {
+        root = path_directory(prefix);
+        if (root == ".") return dirs;
+    }
+    dirs.config = join_path(root, "etc/norv");
+    dirs.state = join_path(root, "var/lib/norv");
+    return dirs;
+}
+
 std::vector<std::string> path_directories() {
     std::vector<std::string> dirs;
     const char* path = std::getenv("PATH");

@@ -32,6 +32,20 @@ std::string program_directory();
 // cannot be told.
 std::string program_share_directory();
 
+// The directories of a packaged program, whose own directory is a bin/ with a
+// ../share/norv beside it: the system-wide configuration (NORV.CFG, a conffile) and the
+// installation's state (NORV.DAT, written by the program). They are found from the
+// program's prefix: for <root>/usr/bin they are <root>/etc/norv and <root>/var/lib/norv
+// (/etc/norv and /var/lib/norv for /usr/bin), for any other <prefix>/bin
+// <prefix>/etc/norv and <prefix>/var/lib/norv. A tree unpacked from the package into a
+// scratch root thus keeps its files under that root. Empty when own_directory is not a
+// packaged layout (the package directory, the installer's layout).
+struct PackageDirectories {
+    std::string config;
+    std::string state;
+};
+PackageDirectories package_directories_of(const std::string& own_directory);
+
 // The directories of PATH in order (':'-separated; empty entries, which mean the
 // current directory, are left out since that is tried first anyway).
 std::vector<std::string> path_directories();
