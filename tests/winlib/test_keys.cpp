@@ -145,6 +145,11 @@ const std::vector<Case>& cases() {
         {"linux bad", "\x1b[[Zx", {'x'}},
         {"overlong csi", "\x1b[" + std::string(60, '1') + "~x", {'x'}},
         {"unfinished csi", "\x1b[1;5", {}},
+        // the terminal's answers (Esc P ... Esc \) are no keys; Esc P alone is Alt+P
+        {"Alt+P", "\x1bP", {281}},
+        {"answer string dropped", "\x1bP1$r6 q\x1b\\x", {'x'}},
+        {"answer string cut by Esc", "\x1bP1$r\x1bOP", {315}},
+        {"unfinished answer string", "\x1bP1$r2", {}},
         {"csi cut by Esc", "\x1b[1;\x1bOP", {315}},
     };
     return table;
@@ -234,6 +239,29 @@ TEST(KeyDecode, SingleByteCharacterSets) {
     KeyCode k = 0;
     ASSERT_TRUE(keydecode_next(&d, &k));
     EXPECT_EQ(k, 0x89) << "back to UTF-8";
+}
+
+TEST(KeyDecode, TerminalAnswersAreNoted) {
+    struct AnswerCase {
+        std::string bytes;
+        int shape;
+        bool device;
+    };
+    const AnswerCase answers[] = {
+        {"\x1bP1$r6 q\x1b\\\x1b[?64;1;2c", 6, true},
+        {"\x1bP0$r2 q\x1b\\", 2, false},   // xterm's older answer
+        {"\x1bP1$r q\x1b\\", -1, false},   // no number
+        {"\x1bP1$r4 m\x1b\\", -1, false},  // an answer about something else
+        {"\x1b[?1;2c", -1, true},
+    };
+    for (const AnswerCase& c : answers) {
+        KeyDecoder d;
+        keydecode_init(&d);
+        keydecode_feed(&d, reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+        EXPECT_EQ(d.cursor_shape_answer, c.shape) << c.bytes.substr(1);
+        EXPECT_EQ(d.device_answer, c.device) << c.bytes.substr(1);
+        EXPECT_EQ(keydecode_queued(&d), 0) << c.bytes.substr(1);
+    }
 }
 
 TEST(KeyDecode, PasteWithoutEndMarkEndsAtTheWait) {

@@ -267,6 +267,21 @@ void ground_byte(KeyDecoder* d, uint8_t b) {
     d->state = KeyDecodeState::utf8;
 }
 
+// A whole Esc P ... Esc \ string. The cursor shape answer is "1$r" (xterm before
+// patch 354: "0$r"), the DECSCUSR number and " q".
+void dcs_answer(KeyDecoder* d) {
+    const uint8_t* s = d->sequence;
+    int n = d->sequence_length;
+    if (n < 6 || (s[0] != '0' && s[0] != '1') || s[1] != '$' || s[2] != 'r') return;
+    if (s[n - 2] != ' ' || s[n - 1] != 'q') return;
+    int shape = 0;
+    for (int i = 3; i < n - 2; ++i) {
+        if (s[i] < '0' || s[i] > '9' || shape > 99) return;
+        shape = shape * 10 + (s[i] - '0');
+    }
+    d->cursor_shape_answer = shape;
+}
+
 void start_sequence(KeyDecoder* d, KeyDecodeState state) {
     d->state = state;
     d->sequence_length = 0;
@@ -305,7 +320,9 @@ void sequence_byte(KeyDecoder* d, uint8_t b) {
         return;
     }
     int p0 = 0, p1 = 0, count = 0;
-    if (csi && b == '~' && parse_params(d, &p0, &p1, &count) && count == 1 &&
+    if (csi && b == 'c' && d->sequence_length > 0 && d->sequence[0] == '?') {
+        d->device_answer = true;  // Esc [ ? ... c
+    } else if (csi && b == '~' && parse_params(d, &p0, &p1, &count) && count == 1 &&
         (p0 == PASTE_START || p0 == PASTE_END)) {
         d->pasting = p0 == PASTE_START;
         d->paste_cr = false;
@@ -324,6 +341,8 @@ void feed_byte(KeyDecoder* d, uint8_t b) {
     case KeyDecodeState::escape:
         if (b == '[') {
             start_sequence(d, KeyDecodeState::csi);
+        } else if (b == 'P') {
+            start_sequence(d, KeyDecodeState::dcs);
         } else if (b == 'O') {
             start_sequence(d, KeyDecodeState::ss3);
         } else if (KeyCode alt = alt_key_code(b)) {
@@ -360,6 +379,25 @@ void feed_byte(KeyDecoder* d, uint8_t b) {
             if (cp >= MIN[d->utf8_length] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF))
                 push_unicode(d, cp);
         }
+        return;
+    case KeyDecodeState::dcs:
+        if (b == ESC) {
+            d->state = KeyDecodeState::dcs_escape;
+        } else if (d->sequence_length < KEYDECODE_SEQUENCE) {
+            d->sequence[d->sequence_length++] = b;
+        }
+        return;
+    case KeyDecodeState::dcs_escape:
+        if (b != '\\') {
+            // Not the string's end: the string is dropped, a new Esc begins.
+            d->state = KeyDecodeState::escape;
+            d->sequence_length = 0;
+            feed_byte(d, b);
+            return;
+        }
+        dcs_answer(d);
+        d->state = KeyDecodeState::ground;
+        d->sequence_length = 0;
         return;
     case KeyDecodeState::discard:
         if (b == ESC || b < 0x20 || b >= 0x7F) {
@@ -405,6 +443,8 @@ void keydecode_init(KeyDecoder* decoder) {
     decoder->utf8_length = 0;
     decoder->single_byte = false;
     for (char32_t& ch : decoder->high_chars) ch = 0;
+    decoder->cursor_shape_answer = -1;
+    decoder->device_answer = false;
     decoder->pasting = false;
     decoder->paste_cr = false;
     decoder->queue_head = 0;
@@ -428,7 +468,8 @@ int keydecode_wait_ms(const KeyDecoder* decoder) {
         return LONE_ESC_WAIT_MS;
     case KeyDecodeState::csi:
     case KeyDecodeState::ss3:
-        // Esc [ and Esc O alone may be Alt with a key; a longer start is a sequence.
+    case KeyDecodeState::dcs:
+        // Esc [, Esc O and Esc P alone may be Alt with a key; a longer start is a sequence.
         return decoder->sequence_length == 0 ? LONE_ESC_WAIT_MS : SEQUENCE_WAIT_MS;
     default:
         return SEQUENCE_WAIT_MS;
@@ -447,6 +488,9 @@ void keydecode_timeout(KeyDecoder* decoder) {
         break;
     case KeyDecodeState::ss3:
         if (bare) push(decoder, alt_key_code('O'));
+        break;
+    case KeyDecodeState::dcs:
+        if (bare) push(decoder, alt_key_code('P'));
         break;
     case KeyDecodeState::csi:
         if (bare) {

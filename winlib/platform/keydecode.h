@@ -23,6 +23,8 @@ enum class KeyDecodeState : uint8_t {
     linux_fkey, // Esc [ [ (the Linux console's F1-F5)
     utf8,       // inside a multi-byte character
     discard,    // inside a sequence too long to keep: dropped up to its final byte
+    dcs,        // Esc P and more: a terminal's answer, up to Esc \ (Esc P alone is Alt+P)
+    dcs_escape, // Esc inside it
 };
 
 struct KeyDecoder {
@@ -36,6 +38,11 @@ struct KeyDecoder {
     // single-byte character set (0 where it has none).
     bool single_byte;
     char32_t high_chars[128];
+    // Answers of the terminal to the program's questions, never keys: the cursor
+    // shape it reported (DECSCUSR number, -1 none yet) and whether its device
+    // attributes came (they are asked for last, so every other answer is in by then).
+    int cursor_shape_answer;
+    bool device_answer;
     bool pasting;         // between the start and the end of a bracketed paste
     bool paste_cr;        // the last pasted byte was CR (a CR LF is one line end)
     KeyCode queue[KEYDECODE_QUEUE];
