@@ -503,6 +503,11 @@ void keydecode_timeout(KeyDecoder* decoder) {
     }
 }
 
+void keydecode_end_paste(KeyDecoder* decoder) {
+    decoder->pasting = false;
+    decoder->paste_cr = false;
+}
+
 bool keydecode_next(KeyDecoder* decoder, KeyCode* key) {
     if (decoder->queue_count == 0) return false;
     *key = decoder->queue[decoder->queue_head];

@@ -63,6 +63,8 @@ int keydecode_wait_ms(const KeyDecoder* decoder);
 // No further byte came in time: a lone Esc becomes the Esc key, Esc O becomes Alt+O,
 // an unfinished sequence is dropped, a paste ends.
 void keydecode_timeout(KeyDecoder* decoder);
+// A paste in progress is over (the terminal was given back in the middle of one).
+void keydecode_end_paste(KeyDecoder* decoder);
 // Takes the next decoded key; false when there is none.
 bool keydecode_next(KeyDecoder* decoder, KeyCode* key);
 int keydecode_queued(const KeyDecoder* decoder);
