@@ -23,4 +23,9 @@ std::string trim_right(std::string s);
 // Owner rwx on dir and every directory below it, so that it can be removed.
 void make_writable(const std::filesystem::path& dir);
 
+// A directory holding the locale de_DE.ISO-8859-1 (a Latin-1 locale), for LOCPATH;
+// made with localedef once per machine. "" when it cannot be made (why in *why).
+std::string latin1_locale_path(std::string* why);
+constexpr const char* LATIN1_LOCALE = "de_DE.ISO-8859-1";
+
 }  // namespace harness

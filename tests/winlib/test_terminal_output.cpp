@@ -12,8 +12,10 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
+#include "tests/harness/harness_util.h"
 #include "tests/harness/pty.h"
 #include "winlib/console.h"
 #include "winlib/platform/signals.h"
@@ -481,6 +483,49 @@ TEST(TerminalPlain, LineCharactersFallBackAndBrightIsBold) {
     EXPECT_TRUE(out.find(";1m") != std::string::npos || out.find("[1m") != std::string::npos ||
                 out.find("[1;") != std::string::npos)
         << "bright as bold";
+}
+
+// A Latin-1 locale: keys are read in it and the screen is written in it; what it
+// lacks falls back to the alternate character set's lines or '?'.
+TEST(TerminalLatin1, KeysAndScreenInTheLocalesCharacterSet) {
+    std::string why;
+    std::string locales = harness::latin1_locale_path(&why);
+    if (locales.empty()) GTEST_SKIP() << why;
+    shutdown_screen();
+    TestPty pty;
+    ASSERT_TRUE(pty_open(pty, 25, 80));
+    pty_start_reading(pty);
+    use_pty(pty);
+    setenv("LOCPATH", locales.c_str(), 1);
+    setenv("LC_ALL", harness::LATIN1_LOCALE, 1);
+    console_use(&terminal_console);
+    bool started = init_screen(25, 1);
+    unsetenv("LOCPATH");
+    setenv("LC_ALL", "C.UTF-8", 1);
+    ASSERT_TRUE(started);
+    size_t before = pty_settle(pty).size();
+    put_cell(make_cell(0x89, 0x07), 1, 0);  // e with diaeresis
+    put_cell(make_cell(0x81, 0x07), 1, 1);  // u with diaeresis
+    put_cell(make_cell(0xF8, 0x07), 1, 2);  // degree sign
+    put_cell(make_cell(0xC4, 0x07), 1, 3);  // line: not in Latin-1
+    put_cell(make_cell(0xE0, 0x07), 1, 4);  // alpha: not in Latin-1
+    present_screen();
+    std::string out = pty_settle(pty).substr(before);
+    ASSERT_TRUE(pty_type(pty, "Zo\xebM\xfc\x1b[200~\xe9\r\x1b[201~"));
+    std::vector<int> keys;
+    set_paste_accepted(true);  // as a field waiting for its key
+    for (int i = 0; i < 7; ++i) keys.push_back(read_key());
+    set_paste_accepted(false);
+    shutdown_screen();
+    console_use(&memory_console);
+
+    EXPECT_NE(out.find("\xeb\xfc\xb0"), std::string::npos) << "Latin-1 bytes";
+    EXPECT_EQ(out.find("\xc3"), std::string::npos) << "no UTF-8";
+    size_t acs = out.find("(0");
+    ASSERT_NE(acs, std::string::npos) << "the line from the alternate character set";
+    EXPECT_NE(out.find('q', acs), std::string::npos);
+    EXPECT_NE(out.find('?'), std::string::npos) << "alpha as '?'";
+    EXPECT_EQ(keys, (std::vector<int>{'Z', 'o', 0x89, 'M', 0x81, KC_PASTED + 0x82, KC_PASTED + ' '}));
 }
 
 // Ctrl-Z in a child process: it gives the terminal back, stops, and on continuing
