@@ -48,6 +48,7 @@ void console_init(const ConsoleBackend* backend) {
     console.row = 0;
     console.column = 0;
     console.block_cursor = false;
+    console.field_cursor = false;
     char buffer[4096];
     console.start_directory = getcwd(buffer, sizeof buffer) ? buffer : "";
 }
@@ -143,6 +144,7 @@ KeyCode console_edit_field(int row, int column, std::string& text, int width) {
     KeyCode key;
     for (;;) {
         console.block_cursor = insert;
+        console.field_cursor = true;
         draw(ATTR_FIELD);
         key = read_key_or_abort();
         bool ctrl_end = key == KC_CTRL_END;
@@ -184,6 +186,7 @@ KeyCode console_edit_field(int row, int column, std::string& text, int width) {
         last_was_ctrl_end = ctrl_end;
     }
     console.block_cursor = false;
+    console.field_cursor = false;
     draw(ATTR_TEXT);
     size_t end = field.find_last_not_of(' ');
     text = end == std::string::npos ? std::string() : field.substr(0, end + 1);
