@@ -1,7 +1,6 @@
 // The terminal backend's own controls (the backend itself is terminal_console in
 // console.h).
 #pragma once
-#include <cstdint>
 #include <string>
 
 // The file descriptors the terminal backend reads keys from and draws to when it
@@ -15,8 +14,3 @@ void terminal_console_use_fds(int in_fd, int out_fd);
 // the cursor; run norv in a terminal such as xterm, tmux or the Linux console").
 std::string terminal_refusal(int out_fd);
 
-// The colour of the 256-colour palette (16-255, the fixed cube and greys) nearest to
-// PC colour pc (0-15), so that the PC's contrasts hold: 07h is #AAAAAA, 0Fh #FFFFFF.
-int pc_color_in_256(int pc);
-// The red, green and blue of a colour of the 256-colour palette (0xRRGGBB).
-uint32_t xterm256_rgb(int index);

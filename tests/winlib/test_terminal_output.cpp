@@ -18,6 +18,7 @@
 #include "tests/harness/harness_util.h"
 #include "tests/harness/pty.h"
 #include "winlib/console.h"
+#include "winlib/platform/palette.h"
 #include "winlib/platform/signals.h"
 #include "winlib/terminal_console.h"
 #include "winlib/screen.h"
@@ -387,7 +388,9 @@ TEST(TerminalModes, TheShapeTheTerminalReportsIsGivenBack) {
         auto took = Clock::now() - start;
         if (terminal.joinable()) terminal.join();
         ASSERT_TRUE(started);
-        if (in_time) EXPECT_LT(took, std::chrono::milliseconds(1000));
+        if (in_time) {
+            EXPECT_LT(took, std::chrono::milliseconds(1000));
+        }
         ASSERT_TRUE(pty_type(pty, (in_time ? "" : answer) + "x"));
         EXPECT_EQ(read_key(), 'x') << "the answer is no key";
         set_cursor(2, 2);
@@ -406,12 +409,14 @@ TEST(TerminalModes, TheShapeTheTerminalReportsIsGivenBack) {
 // the PC's own values: interior grey 07h is #AAAAAA-like, clearly darker than 0Fh
 // (xterm's own colour 7 is #E5E5E5, too close to white to tell apart).
 TEST(Terminal256Colours, PcColoursKeepThePcContrast) {
+    // The PC's own values.
     constexpr uint32_t PC[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                                  0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                                  0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
     for (int pc = 0; pc < 16; ++pc) {
         int index = pc_color_in_256(pc);
         EXPECT_GE(index, 16) << "never one of the user's own sixteen colours";
+        EXPECT_EQ(pc_color_of_256(index), pc) << "every PC colour its own palette colour";
         uint32_t rgb = xterm256_rgb(index);
         for (int shift : {16, 8, 0})
             EXPECT_LE(std::abs(int((rgb >> shift) & 0xFF) - int((PC[pc] >> shift) & 0xFF)), 10)
