@@ -606,6 +606,29 @@ TmuxResult tmux_type(TmuxRun& run, std::string_view text) {
     return {};
 }
 
+TmuxResult tmux_type_bytes(TmuxRun& run, std::string_view bytes) {
+    if (bytes.empty()) return {};
+    esc_gap(run);
+    std::vector<std::string> args = {"send-keys", "-t", "norv", "-H"};
+    char hex[4];
+    for (unsigned char b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        args.push_back(hex);
+    }
+    CommandOutput r = tmux(run, args);
+    if (r.status != 0) return fail("tmux send-keys -H failed: " + r.err);
+    return {};
+}
+
+TmuxResult tmux_paste(TmuxRun& run, std::string_view text) {
+    esc_gap(run);
+    CommandOutput r = tmux(run, {"set-buffer", "-b", "norvpaste", "--", std::string(text)});
+    if (r.status != 0) return fail("tmux set-buffer failed: " + r.err);
+    r = tmux(run, {"paste-buffer", "-p", "-d", "-b", "norvpaste", "-t", "norv"});
+    if (r.status != 0) return fail("tmux paste-buffer failed: " + r.err);
+    return {};
+}
+
 TmuxScreen tmux_capture(TmuxRun& run) { return parse_capture(capture_raw(run), run.options.columns, run.options.rows); }
 
 std::vector<std::string> tmux_screen(TmuxRun& run) { return tmux_capture(run).lines; }

@@ -102,6 +102,37 @@ TEST(Quiz, AWholeQuizFromTheNamePromptToTheFinalScore) {
     EXPECT_EQ(run.exit_status, 0);
 }
 
+// A paste into the answer field is typed as text: its line ends answer nothing, and a
+// '/' at its start opens no menu. Once the field is cleared a typed answer counts.
+TEST(Quiz, APasteIsTypedIntoTheFieldAndAnswersNothing) {
+    TMUX_REQUIRE();
+    TmuxRun run;
+    ASSERT_TRUE(prepare_quizzes(run, {{"geo", GEO}}));
+    ASSERT_TRUE(start_norv(run, {"geo"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Please Enter Your Name"));
+    ASSERT_TRUE(tmux_paste(run, "Ann\nExample\n"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Ann Example"));
+    ASSERT_TRUE(enter(run, ""));
+    ASSERT_TRUE(tmux_wait_for_text(run, "What is the capital of France?"));
+    ASSERT_TRUE(tmux_paste(run, "/Paris\nRome\n"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "/Paris Rome"));
+    ASSERT_TRUE(tmux_wait_settled(run));
+    TmuxScreen s = tmux_capture(run);
+    SCOPED_TRACE(tmux_dump(s));
+    EXPECT_EQ(question_on_screen(s), "What is the capital of France?") << "no answer given";
+    EXPECT_EQ(trimmed(tmux_text_at(s, 18, 15, 40)), "/Paris Rome");
+    EXPECT_EQ(s.cursor_row, 18) << "still in the field, no menu open";
+
+    ASSERT_TRUE(tmux_send(run, {"Home", "Ctrl+End"}));
+    ASSERT_TRUE(enter(run, "paris"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Which river flows through Vienna?"));
+    ASSERT_TRUE(tmux_send(run, {"C-c"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Reason for termination: ABORTED"));
+    std::string scores = tmux_path(run, "geo.SCR");
+    EXPECT_EQ(record_value(scores, "Student Name:"), "Ann Example") << "the pasted name";
+    EXPECT_EQ(record_value(scores, "Final Score:"), "33.33%") << "one answer, the typed one";
+}
+
 TEST(Quiz, TheBuiltDemonstrationQuiz) {
     TMUX_REQUIRE();
     std::string demo = std::string(NORV_DIST_DIR) + "/DEMO1.NV";
