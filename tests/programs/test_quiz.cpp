@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/harness/harness_util.h"
 #include "tests/programs/quiz_session.h"
 
 namespace {
@@ -131,6 +132,31 @@ TEST(Quiz, APasteIsTypedIntoTheFieldAndAnswersNothing) {
     std::string scores = tmux_path(run, "geo.SCR");
     EXPECT_EQ(record_value(scores, "Student Name:"), "Ann Example") << "the pasted name";
     EXPECT_EQ(record_value(scores, "Final Score:"), "33.33%") << "one answer, the typed one";
+}
+
+// In a Latin-1 locale the terminal sends Latin-1 bytes: the name Zoë lands in the
+// record (a UTF-8 file) as Zoë, and Müller typed answers a question whose answer is
+// Müller.
+TEST(Quiz, ALatin1TerminalTypesAccentedLetters) {
+    TMUX_REQUIRE();
+    std::string why;
+    std::string locales = harness::latin1_locale_path(&why);
+    if (locales.empty()) GTEST_SKIP() << why;
+    TmuxRun run;
+    ASSERT_TRUE(prepare_quizzes(run, {{"names", "N=\nNames\nF=\nnames\nQ=\nWho wrote it?\nA=\nM\xc3\xbcller\n"}}));
+    TmuxOptions options;
+    options.program = tmux_norv_path();
+    options.args = {"names"};
+    options.env = {{"LOCPATH", locales}, {"LC_ALL", harness::LATIN1_LOCALE}};
+    ASSERT_TRUE(tmux_start(run, options));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Please Enter Your Name"));
+    ASSERT_TRUE(tmux_type_bytes(run, "Zo\xeb\r"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Who wrote it?"));
+    ASSERT_TRUE(tmux_type_bytes(run, "M\xfcller\r"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Reason for termination: Completed"));
+    std::string scores = tmux_path(run, "names.SCR");
+    EXPECT_EQ(record_value(scores, "Student Name:"), "Zo\xc3\xab");
+    EXPECT_EQ(record_value(scores, "Final Score:"), "100.00%");
 }
 
 TEST(Quiz, TheBuiltDemonstrationQuiz) {
