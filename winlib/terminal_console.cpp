@@ -408,6 +408,10 @@ void ask_cursor_shape() {
     note_shape_answer();
 }
 
+bool starts_with(const char* name, const char* prefix) {
+    return name != nullptr && std::strncmp(name, prefix, std::strlen(prefix)) == 0;
+}
+
 // What the program may send for the modes above. xterm-compatible: TERM names an
 // xterm, or the entry says it is one (XT).
 void find_mode_capabilities() {
@@ -424,7 +428,10 @@ void find_mode_capabilities() {
         t.shape_reset = capability("Se");
         // Without Se, DECSCUSR 0 asks for the terminal's configured shape.
         if (t.shape_reset.empty()) t.shape_reset = "\033[0 q";
-    } else if (t.xterm_like) {
+    } else if (t.xterm_like || starts_with(name, "rxvt") || starts_with(name, "st-") ||
+               (name != nullptr && std::strcmp(name, "st") == 0)) {
+        // xterm and its kin, urxvt and st take DECSCUSR, whether or not their
+        // terminfo entries name it.
         t.shape_set = "\033[%p1%d q";
         t.shape_reset = "\033[0 q";
     }
@@ -434,9 +441,7 @@ void find_mode_capabilities() {
     // screen, which take DECSET 2004 (screen ignores it).
     t.paste_on = capability("BE");
     t.paste_off = capability("BD");
-    bool multiplexer = name != nullptr && (std::strncmp(name, "screen", 6) == 0 ||
-                                           std::strncmp(name, "tmux", 4) == 0 ||
-                                           std::strncmp(name, "rxvt", 4) == 0);
+    bool multiplexer = starts_with(name, "screen") || starts_with(name, "tmux") || starts_with(name, "rxvt");
     if ((t.paste_on.empty() || t.paste_off.empty()) && (t.xterm_like || multiplexer)) {
         t.paste_on = PASTE_ON;
         t.paste_off = PASTE_OFF;

@@ -258,12 +258,14 @@ TEST(TerminalModes, AltAsEscAndCursorShapesWhereTheTerminalTakesThem) {
         bool alt_escape;  // xterm's mode 1036
         bool shapes;      // DECSCUSR through Ss or as for xterm
         bool paste;       // bracketed paste, DECSET 2004
+        const char* reset = "\x1b[2 q";  // the shape without an answer: Se, else DECSCUSR 0
     };
     const ModeCase cases[] = {
         {"xterm-256color", true, true, true},
         {"xterm", true, true, true},
         {"tmux-256color", false, true, true},
         {"screen", false, false, true},
+        {"rxvt-unicode-256color", false, true, true, "\x1b[0 q"},
         {"vt220", false, false, false},
         {"linux", false, false, false},
     };
@@ -312,7 +314,7 @@ TEST(TerminalModes, AltAsEscAndCursorShapesWhereTheTerminalTakesThem) {
             EXPECT_NE(start.find("\x1b[4 q"), std::string::npos) << "underline while overwriting";
             EXPECT_NE(insert.find("\x1b[2 q"), std::string::npos) << "block in insert mode";
             EXPECT_NE(overwrite.find("\x1b[4 q"), std::string::npos) << "underline again";
-            EXPECT_NE(end.find("\x1b[2 q"), std::string::npos) << "the terminal's own shape (Se)";
+            EXPECT_NE(end.find(c.reset), std::string::npos) << "the terminal's own shape";
         } else {
             EXPECT_EQ((start + insert + overwrite + end).find(" q"), std::string::npos);
             EXPECT_EQ(start.find("\x1bP"), std::string::npos) << "no question it cannot take";
@@ -321,7 +323,8 @@ TEST(TerminalModes, AltAsEscAndCursorShapesWhereTheTerminalTakesThem) {
     }
 }
 
-// A crash gives the Alt setting and the cursor shape back too.
+// A crash gives the Alt setting, paste mode and the cursor shape the terminal
+// reported back too.
 TEST(TerminalModes, CrashRestoreGivesTheModesBack) {
     shutdown_screen();
     TestPty pty;
@@ -332,11 +335,15 @@ TEST(TerminalModes, CrashRestoreGivesTheModesBack) {
     // sanitizers).
     pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child > 0) pty_start_reading(pty);
+    if (child > 0) {
+        pty_start_reading(pty);
+        pty_type(pty, "\x1bP1$r3 q\x1b\\\x1b[?1;2ck");  // the terminal's answers, then a key
+    }
     if (child == 0) {
         install_break_handlers();
         console_use(&terminal_console);
         if (!init_screen(25, 1)) _exit(3);
+        if (read_key() != 'k') _exit(5);
         set_cursor(1, 1);
         set_insert_cursor(1);
         present_screen();
@@ -349,9 +356,9 @@ TEST(TerminalModes, CrashRestoreGivesTheModesBack) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
     EXPECT_EQ(WTERMSIG(status), SIGUSR1);
     std::string out = pty_settle(pty);
-    size_t restore = out.find("\x1b[?1036r\x1b[?2004l\x1b[2 q");
+    size_t restore = out.find("\x1b[?1036r\x1b[?2004l\x1b[3 q");
     ASSERT_NE(restore, std::string::npos)
-        << "Alt setting and paste mode put back, then the terminal's own shape (Se)";
+        << "Alt setting and paste mode put back, then the shape the terminal reported";
     EXPECT_NE(out.find("\x1b[?1049l", restore), std::string::npos) << "and the screen";
 }
 
