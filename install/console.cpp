@@ -147,6 +147,8 @@ KeyCode console_edit_field(int row, int column, std::string& text, int width) {
         console.field_cursor = true;
         draw(ATTR_FIELD);
         key = read_key_or_abort();
+        // A paste (a terminal left in paste mode by another program) types its text.
+        if (is_pasted_key(key)) key = pasted_char(key);
         bool ctrl_end = key == KC_CTRL_END;
         if (key >= 32 && key <= 255) {
             if (insert) {

@@ -89,6 +89,7 @@ struct FieldCase {
 TEST(InstallConsole, EditFieldKeys) {
     const FieldCase cases[] = {
         {"typing after the text", "ab", {'c', 'd', KC_ENTER}, 10, "abcd", KC_ENTER},
+        {"pasted characters are typed", "ab", {KC_PASTED + '/', KC_PASTED + 'c', KC_ENTER}, 10, "ab/c", KC_ENTER},
         {"home overwrites", "abc", {KC_HOME, 'X', KC_ENTER}, 10, "Xbc", KC_ENTER},
         {"insert shifts right", "abc", {KC_HOME, KC_INS, 'X', KC_ENTER}, 10, "Xabc", KC_ENTER},
         {"insert drops what falls off", "abcd", {KC_HOME, KC_INS, 'X', KC_ENTER}, 4, "Xabc", KC_ENTER},
