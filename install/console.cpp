@@ -60,6 +60,7 @@ void console_init(const ConsoleBackend* backend) {
     console.row = 0;
     console.column = 0;
     console.block_cursor = false;
+    console.field_cursor = false;
     char buffer[4096];
     console.start_directory = getcwd(buffer, sizeof buffer) ? buffer : "";
 }
@@ -159,8 +160,11 @@ KeyCode console_edit_field(int row, int column, std::string& text, int width) {
     KeyCode key;
     for (;;) {
         console.block_cursor = insert;
+        console.field_cursor = true;
         draw(ATTR_FIELD);
         key = read_key_or_abort();
+        // A paste (a terminal left in paste mode by another program) types its text.
+        if (is_pasted_key(key)) key = pasted_char(key);
         bool ctrl_end = key == KC_CTRL_END;
         if (key >= 32 && key <= 255) {
             if (insert) {
@@ -202,6 +206,7 @@ KeyCode console_edit_field(int row, int column, std::string& text, int width) {
         last_was_ctrl_end = ctrl_end;
     }
     console.block_cursor = false;
+    console.field_cursor = false;
     draw(ATTR_TEXT);
     console.transcript.clear();
     size_t end = field.find_last_not_of(' ');

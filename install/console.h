@@ -33,6 +33,7 @@ struct Console {
     int row;
     int column;
     bool block_cursor;            // insert mode of an edit field
+    bool field_cursor;            // an edit field is open: its cursor shows the mode
     std::string start_directory;  // made current again on every way out
     const ConsoleBackend* backend;
     bool wrapped;                 // the output went past row 24 since the screen was cleared

@@ -27,7 +27,7 @@ struct Terminal {
     bool drawn = false;                       // shown holds what the terminal shows
     uint8_t shown_chars[CONSOLE_ROWS][CONSOLE_COLUMNS];
     uint8_t shown_attrs[CONSOLE_ROWS][CONSOLE_COLUMNS];
-    bool shown_block = false;
+    int shown_shape = 0;  // DECSCUSR number last sent
     KeyDecoder decoder{};
 };
 
@@ -92,9 +92,12 @@ void show() {
         }
     }
     terminal.drawn = true;
-    if (console.block_cursor != terminal.shown_block || out.size() > 0) {
-        out += console.block_cursor ? "\x1b[2 q" : "\x1b[0 q";
-        terminal.shown_block = console.block_cursor;
+    // In a field the block shows insert mode and the underline overwrite, as in norv;
+    // elsewhere the terminal's own shape.
+    int shape = !console.field_cursor ? 0 : console.block_cursor ? 2 : 4;
+    if (shape != terminal.shown_shape || out.size() > 0) {
+        out += "\x1b[" + std::to_string(shape) + " q";
+        terminal.shown_shape = shape;
     }
     append_move(out, console.row, console.column);
     write_out(out);

@@ -12,7 +12,9 @@ KeyCode get_key_with_help(const char* topic) {
             int row = 0;
             int column = 0;
             get_cursor(&row, &column);
+            bool paste = set_paste_accepted(false);  // the help's own keys take no paste
             help_viewer(topic);
+            set_paste_accepted(paste);
             set_cursor(row, column);
             // Ctrl-C inside help closed it: the caller sees the break at once.
             if (break_flag) return KC_CTRL_C;

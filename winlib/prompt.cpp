@@ -108,9 +108,14 @@ KeyCode edit_core(Window* window, int row, int column, char* buffer, int width, 
         if (p >= first + shown_cells) first = p - shown_cells + 1;
         draw(current_colors.menu_bar);
         set_window_cursor(window, row, column + p - first);
+        bool paste = set_paste_accepted(true);
         key = get_key_with_help(help_topic);
-        if (is_terminator(key, terminators)) break;
-        if (first_key && first_key_terminators != nullptr && key > 0 && key < 256 &&
+        set_paste_accepted(paste);
+        // A pasted character is typed as it is: it never ends the field.
+        bool pasted = is_pasted_key(key);
+        if (pasted) key = pasted_char(key);
+        if (!pasted && is_terminator(key, terminators)) break;
+        if (!pasted && first_key && first_key_terminators != nullptr && key > 0 && key < 256 &&
             std::strchr(first_key_terminators, char(key)) != nullptr)
             break;
         first_key = false;

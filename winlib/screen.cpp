@@ -47,6 +47,7 @@ struct ScreenState {
     bool exit_registered = false;
     const ConsoleBackend* backend = nullptr;
     int pending_key = -1;  // a key seen by key_pressed, not yet read
+    bool paste_accepted = false;
 
     IdleHandler idle = nullptr;
     bool idle_saves_cursor = true;
@@ -136,8 +137,11 @@ bool poll_key(int timeout_ms) {
     } else if (s.dirty && s.started && now_source() - s.dirty_since_ms >= PRESENT_GAP_MS) {
         present_screen();
     }
-    int key = active_backend()->next_key(timeout_ms);
-    if (key < 0) return false;
+    int key;
+    do {
+        key = active_backend()->next_key(timeout_ms);
+        if (key < 0) return false;
+    } while (is_pasted_key(KeyCode(key)) && !s.paste_accepted);
     s.pending_key = key;
     return true;
 }
@@ -408,9 +412,15 @@ KeyCode read_key() {
         key = s.pending_key;
         s.pending_key = -1;
     } else {
+        key = -1;
+    }
+    while (key < 0 || (is_pasted_key(KeyCode(key)) && !s.paste_accepted)) {
         present_screen();
         key = active_backend()->next_key(-1);
-        if (key < 0) key = KC_ESC;
+        if (key < 0) {
+            key = KC_ESC;
+            break;
+        }
     }
     if (key == KC_CTRL_C) break_flag = 1;
     return KeyCode(key);
@@ -424,6 +434,13 @@ KeyCode get_key() {
         if (s.idle == nullptr || poll_key(IDLE_WAIT_MS)) break;
     }
     return read_key();
+}
+
+bool set_paste_accepted(bool accepted) {
+    ScreenState& s = st();
+    bool previous = s.paste_accepted;
+    s.paste_accepted = accepted;
+    return previous;
 }
 
 int key_waiting() {

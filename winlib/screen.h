@@ -62,6 +62,10 @@ void set_insert_cursor(int on);
 int key_pressed();
 KeyCode read_key();
 KeyCode get_key();
+// Whether a pasted character (KC_PASTED + its byte) reaches the caller: only a field
+// waiting for its next key takes one; everywhere else a paste is dropped before it
+// can act as a key. Returns the previous setting.
+bool set_paste_accepted(bool accepted);
 int key_waiting();
 IdleHandler set_idle_handler(IdleHandler handler);
 IdleHandler set_idle_handler_raw(IdleHandler handler);

@@ -8,6 +8,7 @@
 #include <ncursesw/curses.h>
 
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "winlib/console.h"
 #include "winlib/platform/cp437.h"
 #include "winlib/platform/keydecode.h"
+#include "winlib/platform/palette.h"
 #include "winlib/platform/signals.h"
 #include "winlib/terminal_console.h"
 #include "winlib/screen.h"
@@ -50,6 +52,14 @@ constexpr const char* ALT_ESCAPE_OFF = "\033[?1036r";
 // steady block in insert mode.
 constexpr int SHAPE_OVERWRITE = 4;
 constexpr int SHAPE_INSERT = 2;
+// The terminal is asked for its cursor shape (DECRQSS for DECSCUSR) and then for its
+// device attributes, which every terminal answers: when those come, any answer about
+// the shape is in. A terminal that answers neither is waited for this long.
+constexpr const char* SHAPE_QUESTION = "\033P$q q\033\\\033[c";
+constexpr int ANSWER_WAIT_MS = 150;
+// Bracketed paste (DECSET 2004) where terminfo does not name it (BE, BD).
+constexpr const char* PASTE_ON = "\033[?2004h";
+constexpr const char* PASTE_OFF = "\033[?2004l";
 
 struct TerminalConsole {
     int in_fd = 0;
@@ -61,13 +71,17 @@ struct TerminalConsole {
     bool utf8 = false;
     bool has_color = false;
     bool colors16 = false;
+    bool colors256 = false;
     bool have_modes = false;
     struct termios shell_modes {};
     std::string keypad_on;   // smkx
     std::string keypad_off;  // rmkx
     bool xterm_like = false;   // takes xterm's private modes (Alt as Esc)
     std::string shape_set;     // Ss, not yet expanded; empty when shapes cannot be set
-    std::string shape_reset;   // Se: the terminal's own shape
+    std::string shape_reset;   // the terminal's own shape: as it answered, else Se
+    bool shape_answered = false;
+    std::string paste_on;      // empty when the terminal has no bracketed paste
+    std::string paste_off;
     int shown_style = -1;      // DECSCUSR number last sent; -1 none since the terminal was taken
     // Without an alternate screen (vt220, the Linux console) the last screen would stay
     // on the terminal: this clears it when the terminal is given back.
@@ -93,7 +107,12 @@ struct TerminalConsole {
 
     short pair_of[COLOR_COMBINATIONS] = {};
     int next_pair = 1;
+    // Each PC byte as the terminal shows it: a wide character (UTF-8, or one the
+    // locale's character set holds), else a narrow one (ASCII, the alternate
+    // character set's lines, '?').
     wchar_t glyph[256] = {};
+    bool wide[256] = {};
+    chtype narrow[256] = {};
 };
 
 TerminalConsole& term() {
@@ -163,13 +182,15 @@ constexpr short PC_TO_CURSES[8] = {
     COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE,
 };
 
-short pair_for(short fg, short bg) {
+// The pair of curses colours fg on bg, kept under index (0 to COLOR_COMBINATIONS - 1:
+// background times 16 plus foreground).
+short pair_for(int index, short fg, short bg) {
     TerminalConsole& t = term();
     // Pair 0 is painted white on black (default colours are never switched on), so
     // that combination needs no pair of its own: the 64 combinations of an
-    // eight-colour terminal then fit its 63 free pairs.
-    if (fg == COLOR_WHITE && bg == COLOR_BLACK) return 0;
-    int index = bg * 16 + fg;
+    // eight-colour terminal then fit its 63 free pairs. With 256 colours the PC's
+    // grey is not the terminal's white: it gets a pair.
+    if (!t.colors256 && fg == COLOR_WHITE && bg == COLOR_BLACK) return 0;
     if (t.pair_of[index] != 0) return t.pair_of[index];
     if (t.next_pair >= COLOR_PAIRS || t.next_pair > 32767) return 0;
     short pair = short(t.next_pair++);
@@ -187,13 +208,16 @@ void rendition(uint8_t attr, attr_t* attrs, short* pair) {
     attr_t a = A_NORMAL;
     if (attr & 0x80) a |= A_BLINK;
     *pair = 0;
-    if (t.has_color) {
+    if (t.colors256) {
+        int pc_fg = fg + (bright ? 8 : 0);
+        *pair = pair_for(bg * 16 + pc_fg, short(pc_color_in_256(pc_fg)), short(pc_color_in_256(bg)));
+    } else if (t.has_color) {
         short cf = PC_TO_CURSES[fg];
         if (bright) {
             if (t.colors16) cf = short(cf + 8);
             else a |= A_BOLD;
         }
-        *pair = pair_for(cf, PC_TO_CURSES[bg]);
+        *pair = pair_for(PC_TO_CURSES[bg] * 16 + cf, cf, PC_TO_CURSES[bg]);
     } else {
         if (bright) a |= A_BOLD;
         if (bg != 0) a |= A_REVERSE;
@@ -243,13 +267,13 @@ void draw_cell(int row, int column, uint16_t cell) {
     short pair;
     rendition(cell_attr(cell), &attrs, &pair);
     uint8_t ch = cell_char(cell);
-    if (t.utf8) {
+    if (t.wide[ch]) {
         wchar_t text[2] = {t.glyph[ch], 0};
         cchar_t cc;
         setcchar(&cc, text, attrs, pair, nullptr);
         mvadd_wch(row, column, &cc);
     } else {
-        mvaddch(row, column, narrow_glyph(cp437_glyph(ch)) | attrs | COLOR_PAIR(pair));
+        mvaddch(row, column, t.narrow[ch] | attrs | COLOR_PAIR(pair));
     }
 }
 
@@ -348,6 +372,7 @@ void take_modes() {
         send_capability(ALT_ESCAPE_SAVE);
         send_capability(ALT_ESCAPE_ON);
     }
+    send_capability(t.paste_on);
     t.shown_style = -1;
 }
 
@@ -355,8 +380,59 @@ void give_back_modes() {
     TerminalConsole& t = term();
     send_capability(t.keypad_off);
     if (t.xterm_like) send_capability(ALT_ESCAPE_OFF);
+    send_capability(t.paste_off);
     if (t.shown_style >= 0) send_capability(t.shape_reset);
     t.shown_style = -1;
+    keydecode_end_paste(&t.decoder);
+}
+
+// What a crash writes before the program ends: the same modes given back.
+void set_crash_modes() {
+    TerminalConsole& t = term();
+    std::string reset = capability("sgr0") + capability("cnorm") + t.keypad_off +
+                        (t.xterm_like ? ALT_ESCAPE_OFF : "") + t.paste_off + t.shape_reset +
+                        capability("rmcup") + t.clear_at_end;
+    set_crash_restore(t.out_fd, t.have_modes ? &t.shell_modes : nullptr, reset.data(),
+                      reset.size());
+}
+
+// The terminal told its cursor shape: that is the shape to give back (DECSCUSR 0
+// is the terminal's configured one, as the reset without an answer).
+void note_shape_answer() {
+    TerminalConsole& t = term();
+    int shape = t.decoder.cursor_shape_answer;
+    if (t.shape_answered || shape < 0) return;
+    t.shape_answered = true;
+    if (shape > 6) return;
+    t.shape_reset = "\033[" + std::to_string(shape) + " q";
+    set_crash_modes();
+}
+
+// Asks for the cursor shape and waits briefly for the answers. Keys typed meanwhile
+// stay in the decoder; an answer that comes later is taken when it comes.
+void ask_cursor_shape() {
+    TerminalConsole& t = term();
+    send_capability(SHAPE_QUESTION);
+    long long deadline = now_ms() + ANSWER_WAIT_MS;
+    while (!t.decoder.device_answer) {
+        long long left = deadline - now_ms();
+        if (left <= 0) break;
+        struct pollfd fd = {t.in_fd, POLLIN, 0};
+        int ready = poll(&fd, 1, int(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || !(fd.revents & POLLIN)) break;
+        uint8_t buffer[256];
+        ssize_t n = read(t.in_fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        keydecode_feed(&t.decoder, buffer, size_t(n));
+        t.last_byte_ms = now_ms();
+    }
+    note_shape_answer();
+}
+
+bool starts_with(const char* name, const char* prefix) {
+    return name != nullptr && std::strncmp(name, prefix, std::strlen(prefix)) == 0;
 }
 
 // What the program may send for the modes above. xterm-compatible: TERM names an
@@ -375,11 +451,27 @@ void find_mode_capabilities() {
         t.shape_reset = capability("Se");
         // Without Se, DECSCUSR 0 asks for the terminal's configured shape.
         if (t.shape_reset.empty()) t.shape_reset = "\033[0 q";
-    } else if (t.xterm_like) {
+    } else if (t.xterm_like || starts_with(name, "rxvt") || starts_with(name, "st-") ||
+               (name != nullptr && std::strcmp(name, "st") == 0)) {
+        // xterm and its kin, urxvt and st take DECSCUSR, whether or not their
+        // terminfo entries name it.
         t.shape_set = "\033[%p1%d q";
         t.shape_reset = "\033[0 q";
     }
+    t.shape_answered = false;
     t.shown_style = -1;
+    // Bracketed paste: as terminfo names it, else for xterm and its kin, tmux and
+    // screen, which take DECSET 2004 (screen ignores it).
+    t.paste_on = capability("BE");
+    t.paste_off = capability("BD");
+    bool multiplexer = starts_with(name, "screen") || starts_with(name, "tmux") || starts_with(name, "rxvt");
+    if ((t.paste_on.empty() || t.paste_off.empty()) && (t.xterm_like || multiplexer)) {
+        t.paste_on = PASTE_ON;
+        t.paste_off = PASTE_OFF;
+    } else if (t.paste_on.empty() || t.paste_off.empty()) {
+        t.paste_on.clear();
+        t.paste_off.clear();
+    }
 }
 
 void end_of_input() {
@@ -426,6 +518,7 @@ void handle_flags() {
         // terminal's own: only set again what another program may have changed.
         send_capability(t.keypad_on);
         if (t.xterm_like) send_capability(ALT_ESCAPE_ON);
+        send_capability(t.paste_on);
         t.shown_shape = -1;
         t.shown_style = -1;
         handle_resize();
@@ -439,6 +532,20 @@ bool term_start() {
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     t.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+    // Keys are read in the locale's character set: UTF-8, or a single-byte set
+    // (Latin-1, Windows-1252, ...). Other multi-byte sets are read as UTF-8.
+    keydecode_init(&t.decoder);
+    if (!t.utf8 && MB_CUR_MAX == 1) {
+        char32_t high[128];
+        for (int b = 0x80; b < 0x100; ++b) {
+            char byte = char(b);
+            wchar_t wc = 0;
+            std::mbstate_t state{};
+            size_t n = std::mbrtowc(&wc, &byte, 1, &state);
+            high[b - 0x80] = n == 1 ? char32_t(wc) : 0;
+        }
+        keydecode_set_single_byte(&t.decoder, high);
+    }
     t.have_modes = tcgetattr(t.in_fd, &t.shell_modes) == 0;
 
     // Our handlers go in first, so that ncurses leaves these signals alone.
@@ -486,30 +593,36 @@ bool term_start() {
     idlok(stdscr, FALSE);
     t.has_color = has_colors();
     t.colors16 = false;
+    t.colors256 = false;
     if (t.has_color) {
         start_color();
         t.colors16 = COLORS >= 16;
+        t.colors256 = COLORS >= 256;
     }
     for (int i = 0; i < COLOR_COMBINATIONS; ++i) t.pair_of[i] = 0;
     t.next_pair = 1;
     for (int b = 0; b < 256; ++b) {
         char32_t g = cp437_glyph(uint8_t(b));
         t.glyph[b] = (g < 0x80 || wcwidth(wchar_t(g)) == 1) ? wchar_t(g) : L'?';
+        if (t.utf8) {
+            t.wide[b] = true;
+            continue;
+        }
+        // Another character set: what it holds as itself, the rest as a line of
+        // the alternate character set or '?'.
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t state{};
+        t.wide[b] = g >= 0x80 && wcwidth(wchar_t(g)) == 1 &&
+                    std::wcrtomb(bytes, wchar_t(g), &state) != size_t(-1);
+        t.narrow[b] = narrow_glyph(g);
     }
 
     find_mode_capabilities();
     take_modes();
-
     t.clear_at_end = capability("smcup").empty() ? capability("sgr0") + capability("clear") : "";
+    set_crash_modes();
+    if (!t.shape_set.empty()) ask_cursor_shape();
 
-    // What a crash writes before the program ends.
-    std::string reset = capability("sgr0") + capability("cnorm") + t.keypad_off +
-                        (t.xterm_like ? ALT_ESCAPE_OFF : "") + t.shape_reset +
-                        capability("rmcup") + t.clear_at_end;
-    set_crash_restore(t.out_fd, t.have_modes ? &t.shell_modes : nullptr, reset.data(),
-                      reset.size());
-
-    keydecode_init(&t.decoder);
     t.sent.clear();
     t.full_redraw = true;
     t.too_small = false;
@@ -653,6 +766,7 @@ int term_next_key(int timeout_ms) {
             if (n > 0) {
                 keydecode_feed(&t.decoder, buffer, size_t(n));
                 t.last_byte_ms = now_ms();
+                note_shape_answer();
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 end_of_input();  // the terminal is gone
             }

@@ -13,3 +13,4 @@ void terminal_console_use_fds(int in_fd, int out_fd);
 // refusal names TERM and what would serve ("norv: the terminal "dumb" cannot place
 // the cursor; run norv in a terminal such as xterm, tmux or the Linux console").
 std::string terminal_refusal(int out_fd);
+

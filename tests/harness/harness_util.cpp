@@ -1,5 +1,6 @@
 #include "tests/harness/harness_util.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -74,6 +75,37 @@ std::string package_config_changed(const PackageConfigSnapshot& before) {
     if (now.bytes != before.bytes) return "the package's NORV.CFG in " NORV_DIST_DIR " was rewritten";
     if (now.mtime_ns != before.mtime_ns) return "the package's NORV.CFG in " NORV_DIST_DIR " has a new time";
     return "";
+
+std::string latin1_locale_path(std::string* why) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec) / "norv-test-locales";
+    fs::path made = base / LATIN1_LOCALE;
+    if (fs::is_directory(made / "LC_CTYPE", ec) || fs::exists(made / "LC_CTYPE", ec))
+        return base.string();
+    fs::create_directories(base, ec);
+    // Made beside and renamed into place, so that tests running at once never see a
+    // half-made locale.
+    char work[] = "/tmp/norv-locale-XXXXXX";
+    if (mkdtemp(work) == nullptr) {
+        if (why) *why = "no temporary directory";
+        return "";
+    }
+    std::string target = std::string(work) + "/" + LATIN1_LOCALE;
+    std::string command = "localedef -i de_DE -f ISO-8859-1 " + sh_quote(target) + " >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    bool ok = fs::exists(fs::path(target) / "LC_CTYPE", ec);
+    if (ok) {
+        fs::rename(target, made, ec);
+        ok = fs::exists(made / "LC_CTYPE", ec);  // made here or by another test meanwhile
+    }
+    fs::remove_all(work, ec);
+    if (!ok) {
+        if (why) *why = "localedef could not make " + std::string(LATIN1_LOCALE) + " (status " +
+                        std::to_string(status) + ")";
+        return "";
+    }
+    return base.string();
 }
 
 }  // namespace harness

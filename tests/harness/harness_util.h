@@ -35,4 +35,9 @@ PackageConfigSnapshot package_config_snapshot();
 // "" when the file is as it was, else what changed.
 std::string package_config_changed(const PackageConfigSnapshot& before);
 
+// A directory holding the locale de_DE.ISO-8859-1 (a Latin-1 locale), for LOCPATH;
+// made with localedef once per machine. "" when it cannot be made (why in *why).
+std::string latin1_locale_path(std::string* why);
+constexpr const char* LATIN1_LOCALE = "de_DE.ISO-8859-1";
+
 }  // namespace harness

@@ -1,6 +1,8 @@
 // Whole-program test driver on tmux; see tmux.h.
 #include "tests/harness/tmux.h"
 
+#include "winlib/platform/palette.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -613,6 +615,29 @@ TmuxResult tmux_type(TmuxRun& run, std::string_view text) {
     return {};
 }
 
+TmuxResult tmux_type_bytes(TmuxRun& run, std::string_view bytes) {
+    if (bytes.empty()) return {};
+    esc_gap(run);
+    std::vector<std::string> args = {"send-keys", "-t", "norv", "-H"};
+    char hex[4];
+    for (unsigned char b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        args.push_back(hex);
+    }
+    CommandOutput r = tmux(run, args);
+    if (r.status != 0) return fail("tmux send-keys -H failed: " + r.err);
+    return {};
+}
+
+TmuxResult tmux_paste(TmuxRun& run, std::string_view text) {
+    esc_gap(run);
+    CommandOutput r = tmux(run, {"set-buffer", "-b", "norvpaste", "--", std::string(text)});
+    if (r.status != 0) return fail("tmux set-buffer failed: " + r.err);
+    r = tmux(run, {"paste-buffer", "-p", "-d", "-b", "norvpaste", "-t", "norv"});
+    if (r.status != 0) return fail("tmux paste-buffer failed: " + r.err);
+    return {};
+}
+
 TmuxScreen tmux_capture(TmuxRun& run) { return parse_capture(capture_raw(run), run.options.columns, run.options.rows); }
 
 TmuxResult tmux_resize(TmuxRun& run, int columns, int rows) {
@@ -656,6 +681,15 @@ int tmux_pc_attr(const TmuxAttr& attr) {
     int fg = attr.fg < 0 ? 7 : attr.fg;
     int bg = attr.bg < 0 ? 0 : attr.bg;
     if (attr.reverse) std::swap(fg, bg);
+    // With 256 colours the PC colours come from the palette's fixed part: 0-15 as
+    // PC numbers, in ANSI order like the sixteen colours.
+    static const int pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    auto from_palette = [&](int c) {
+        int pc = pc_color_of_256(c);
+        return pc < 0 ? 99 : pc_to_ansi[pc & 7] | (pc & 8);
+    };
+    if (fg > 15) fg = from_palette(fg);
+    if (bg > 15) bg = from_palette(bg);
     if (fg > 15 || bg > 7) return -1;
     int pc = ansi_to_pc[fg & 7] | (fg >= 8 || attr.bold ? 0x08 : 0) | ansi_to_pc[bg] << 4;
     if (attr.blink) pc |= 0x80;

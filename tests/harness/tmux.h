@@ -190,6 +190,12 @@ inline TmuxResult tmux_send(TmuxRun& run, std::initializer_list<const char*> key
 }
 // Types literal text (UTF-8). A '\n' in it goes out as a line feed, not as Enter.
 TmuxResult tmux_type(TmuxRun& run, std::string_view text);
+// Bytes exactly as given (send-keys -H), as a terminal in another character set sends
+// them.
+TmuxResult tmux_type_bytes(TmuxRun& run, std::string_view bytes);
+// Pastes the text as a terminal does (paste-buffer -p: bracketed when the program
+// asked for it), its line feeds as carriage returns.
+TmuxResult tmux_paste(TmuxRun& run, std::string_view text);
 
 // Waits until the screen (text, colours, cursor) has stayed unchanged for
 // quiet_ms while the program sleeps and has read every key sent.

@@ -408,7 +408,7 @@ std::string xterm_probe_function() {
     return "probe() {\n"
            "  probe_modes=$(stty -g)\n"
            "  stty raw -echo min 1 time 3\n"
-           "  printf '\\033[?1036$p\\033P$q q\\033\\\\\\033[c'\n"
+           "  printf '\\033[?1036$p\\033[?2004$p\\033P$q q\\033\\\\\\033[c'\n"
            "  : > \"$1.modes.tmp\"\n"
            "  until tail -c 1 \"$1.modes.tmp\" | grep -q c; do\n"
            "    dd bs=256 count=1 >> \"$1.modes.tmp\" 2>/dev/null || break\n"

@@ -111,7 +111,7 @@ XtermResult xterm_wait_for_bytes(const std::string& path, std::string_view bytes
 size_t xterm_file_size(const std::string& path);
 
 // A sh function for the script: probe NAME switches the terminal to raw mode, asks
-// xterm for its Alt setting (mode 1036) and cursor shape, writes the answers to
+// xterm for its Alt setting (mode 1036), bracketed paste (2004) and cursor shape, writes the answers to
 // NAME.modes, writes NAME.ready, reads the bytes of one key press into NAME.keys,
 // and puts the terminal modes back.
 std::string xterm_probe_function();

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "install/console.h"
 #include "tests/install/install_test_support.h"
 
@@ -97,6 +99,7 @@ struct FieldCase {
 TEST(InstallConsole, EditFieldKeys) {
     const FieldCase cases[] = {
         {"typing after the text", "ab", {'c', 'd', KC_ENTER}, 10, "abcd", KC_ENTER},
+        {"pasted characters are typed", "ab", {KC_PASTED + '/', KC_PASTED + 'c', KC_ENTER}, 10, "ab/c", KC_ENTER},
         {"home overwrites", "abc", {KC_HOME, 'X', KC_ENTER}, 10, "Xbc", KC_ENTER},
         {"insert shifts right", "abc", {KC_HOME, KC_INS, 'X', KC_ENTER}, 10, "Xabc", KC_ENTER},
         {"insert drops what falls off", "abcd", {KC_HOME, KC_INS, 'X', KC_ENTER}, 4, "Xabc", KC_ENTER},
@@ -151,6 +154,31 @@ TEST(InstallConsole, EditFieldShowsItsColoursWhileEditing) {
     EXPECT_EQ(seen_column, 15);
     EXPECT_EQ(console_attr(3, 16), ATTR_TEXT);
     EXPECT_EQ(row_text(3), "             ab");
+}
+
+// The field's cursor shows its mode: overwrite (the underline) at first, insert (the
+// block) after Ins, and the terminal's own shape once the field is left.
+struct CursorSeen {
+    bool field, block;
+};
+std::vector<CursorSeen> cursors_seen;
+KeyCode ins_then_enter() {
+    cursors_seen.push_back({console.field_cursor, console.block_cursor});
+    return cursors_seen.size() == 1 ? KC_INS : KC_ENTER;
+}
+const ConsoleBackend cursor_backend = {ins_then_enter, no_show, no_finish};
+
+TEST(InstallConsole, EditFieldCursorShowsInsertAndOverwrite) {
+    console_init(&cursor_backend);
+    cursors_seen.clear();
+    std::string text = "ab";
+    console_edit_field(3, 13, text, 4);
+    ASSERT_EQ(cursors_seen.size(), 2u);
+    EXPECT_TRUE(cursors_seen[0].field);
+    EXPECT_FALSE(cursors_seen[0].block) << "overwrite: the underline";
+    EXPECT_TRUE(cursors_seen[1].field);
+    EXPECT_TRUE(cursors_seen[1].block) << "insert: the block";
+    EXPECT_FALSE(console.field_cursor) << "the terminal's own shape after the field";
 }
 
 TEST(InstallConsoleDeathTest, EscAndCtrlCAbortFromTheStartDirectory) {

@@ -277,6 +277,26 @@ TEST(CommandLineProgram, TerminationSignalEndsCleanly) {
     EXPECT_TRUE(tmux_shell_restored(run));
 }
 
+// Bracketed paste is off again after every way out: a paste into the shell then
+// arrives as plain text, without the marks a terminal puts around it in paste mode
+// (which the shell would echo as ^[[200~).
+TEST(CommandLineProgram, PasteModeIsOffAfterEveryWayOut) {
+    TMUX_REQUIRE();
+    for (const char* way : {"Ctrl-C", "SIGTERM", "SIGHUP"}) {
+        SCOPED_TRACE(way);
+        TmuxRun run;
+        start_interactive(run, {});
+        if (std::string(way) == "Ctrl-C") ASSERT_TRUE(tmux_send(run, {"C-c"}));
+        else ASSERT_TRUE(tmux_signal(run, std::string(way) == "SIGTERM" ? SIGTERM : SIGHUP));
+        ASSERT_TRUE(tmux_shell_restored(run));
+        ASSERT_TRUE(tmux_paste(run, "pasted"));
+        ASSERT_TRUE(tmux_wait_for_text(run, "$ pasted"));
+        ASSERT_TRUE(tmux_wait_settled(run));
+        TmuxScreen s = tmux_capture(run);
+        for (const std::string& line : s.lines) EXPECT_EQ(line.find("200~"), std::string::npos) << tmux_dump(s);
+    }
+}
+
 TEST(CommandLineProgram, BatchCompileInATerminalNeverWaits) {
     TMUX_REQUIRE();
     TmuxRun run;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/harness/harness_util.h"
 #include "tests/programs/quiz_session.h"
 
 namespace {
@@ -125,6 +126,61 @@ TEST(Quiz, ARelativeScoreFileLiesBesideTheDatabase) {
     ASSERT_TRUE(tmux_wait_exit(run));
     EXPECT_EQ(record_value(srv + "/geo.SCR", "Student Name:"), "Ann");
     EXPECT_FALSE(std::filesystem::exists(tmux_path(run, "geo.SCR")));
+
+// A paste into the answer field is typed as text: its line ends answer nothing, and a
+// '/' at its start opens no menu. Once the field is cleared a typed answer counts.
+TEST(Quiz, APasteIsTypedIntoTheFieldAndAnswersNothing) {
+    TMUX_REQUIRE();
+    TmuxRun run;
+    ASSERT_TRUE(prepare_quizzes(run, {{"geo", GEO}}));
+    ASSERT_TRUE(start_norv(run, {"geo"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Please Enter Your Name"));
+    ASSERT_TRUE(tmux_paste(run, "Ann\nExample\n"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Ann Example"));
+    ASSERT_TRUE(enter(run, ""));
+    ASSERT_TRUE(tmux_wait_for_text(run, "What is the capital of France?"));
+    ASSERT_TRUE(tmux_paste(run, "/Paris\nRome\n"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "/Paris Rome"));
+    ASSERT_TRUE(tmux_wait_settled(run));
+    TmuxScreen s = tmux_capture(run);
+    SCOPED_TRACE(tmux_dump(s));
+    EXPECT_EQ(question_on_screen(s), "What is the capital of France?") << "no answer given";
+    EXPECT_EQ(trimmed(tmux_text_at(s, 18, 15, 40)), "/Paris Rome");
+    EXPECT_EQ(s.cursor_row, 18) << "still in the field, no menu open";
+
+    ASSERT_TRUE(tmux_send(run, {"Home", "Ctrl+End"}));
+    ASSERT_TRUE(enter(run, "paris"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Which river flows through Vienna?"));
+    ASSERT_TRUE(tmux_send(run, {"C-c"}));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Reason for termination: ABORTED"));
+    std::string scores = tmux_path(run, "geo.SCR");
+    EXPECT_EQ(record_value(scores, "Student Name:"), "Ann Example") << "the pasted name";
+    EXPECT_EQ(record_value(scores, "Final Score:"), "33.33%") << "one answer, the typed one";
+}
+
+// In a Latin-1 locale the terminal sends Latin-1 bytes: the name Zoë lands in the
+// record (a UTF-8 file) as Zoë, and Müller typed answers a question whose answer is
+// Müller.
+TEST(Quiz, ALatin1TerminalTypesAccentedLetters) {
+    TMUX_REQUIRE();
+    std::string why;
+    std::string locales = harness::latin1_locale_path(&why);
+    if (locales.empty()) GTEST_SKIP() << why;
+    TmuxRun run;
+    ASSERT_TRUE(prepare_quizzes(run, {{"names", "N=\nNames\nF=\nnames\nQ=\nWho wrote it?\nA=\nM\xc3\xbcller\n"}}));
+    TmuxOptions options;
+    options.program = tmux_norv_path();
+    options.args = {"names"};
+    options.env = {{"LOCPATH", locales}, {"LC_ALL", harness::LATIN1_LOCALE}};
+    ASSERT_TRUE(tmux_start(run, options));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Please Enter Your Name"));
+    ASSERT_TRUE(tmux_type_bytes(run, "Zo\xeb\r"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Who wrote it?"));
+    ASSERT_TRUE(tmux_type_bytes(run, "M\xfcller\r"));
+    ASSERT_TRUE(tmux_wait_for_text(run, "Reason for termination: Completed"));
+    std::string scores = tmux_path(run, "names.SCR");
+    EXPECT_EQ(record_value(scores, "Student Name:"), "Zo\xc3\xab");
+    EXPECT_EQ(record_value(scores, "Final Score:"), "100.00%");
 }
 
 TEST(Quiz, TheBuiltDemonstrationQuiz) {

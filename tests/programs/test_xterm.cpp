@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,11 @@ void write_file(const std::string& path, const std::string& text) {
     return ::testing::AssertionSuccess();
 }
 
-// The script: a probe of the terminal before norv, norv under script(1) (which
-// records what norv sends), its exit status, a probe after it.
-std::string probe_norv_probe(const XtermRun& run, const std::string& args) {
+// The script: its first lines, a probe of the terminal before norv, norv under
+// script(1) (which records what norv sends), its exit status, a probe after it.
+std::string probe_norv_probe(const XtermRun& run, const std::string& args, const std::string& first = "") {
     std::string h = run.harness_dir + "/";
-    return xterm_probe_function() + "probe " + xterm_quote(h + "before") + "\n" + "script -q -f -e -c " +
+    return xterm_probe_function() + first + "probe " + xterm_quote(h + "before") + "\n" + "script -q -f -e -c " +
            xterm_quote(xterm_quote(tmux_norv_path()) + args) + " " + xterm_quote(h + "typescript") + "\n" +
            "echo $? > " + xterm_quote(h + "status.tmp") + " && mv " + xterm_quote(h + "status.tmp") + " " +
            xterm_quote(h + "status") + "\n" + "probe " + xterm_quote(h + "after") + "\n" + "exec sleep 600\n";
@@ -54,6 +55,13 @@ bool shows(const std::vector<std::string>& screen, const std::string& text) {
     for (const std::string& line : screen)
         if (line.find(text) != std::string::npos) return true;
     return false;
+}
+
+bool harness_read(const std::string& path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
 }
 
 XtermResult wait_gone(XtermRun& run, const std::string& text) {
@@ -78,7 +86,7 @@ void expect_terminal_as_before(XtermRun& run, const std::string& modes_before, c
     EXPECT_EQ(status, "0\n") << "norv's exit status";
     std::string modes, keys;
     probe(run, "after", &modes, &keys);
-    EXPECT_EQ(modes, modes_before) << "Alt setting (mode 1036) and cursor shape as before";
+    EXPECT_EQ(modes, modes_before) << "Alt setting (mode 1036), paste mode and cursor shape as before";
     EXPECT_EQ(keys, keys_before) << "Alt+F sends what it sent before norv";
 }
 
@@ -168,6 +176,34 @@ TEST(Xterm, AltFromTheQuizFieldsTypesNothingAndInsertModeShowsABlock) {
     ASSERT_TRUE(xterm_wait_for_text(run, "Reason for termination: ABORTED"));
     ASSERT_TRUE(xterm_keys(run, {"Return"}));
     expect_terminal_as_before(run, modes_before, keys_before);
+}
+
+// A user's own cursor shape (here the blinking bar) is the shape norv gives back:
+// norv asks xterm for it at start, changes it in the name field, and at the end
+// puts back what xterm answered rather than the default block; bracketed paste,
+// asked for while norv runs, is off again.
+TEST(Xterm, TheUsersCursorShapeIsGivenBack) {
+    XtermRun run;
+    XTERM_REQUIRE(run);
+    ASSERT_TRUE(prepare_norv(run));
+    XtermOptions options;
+    options.script = probe_norv_probe(run, " mini", "printf '\\033[5 q'\n");
+    ASSERT_TRUE(xterm_start(run, options));
+    std::string modes_before, keys_before;
+    probe(run, "before", &modes_before, &keys_before);
+    ASSERT_NE(modes_before.find("$r5 q"), std::string::npos) << "the bar set before norv";
+    EXPECT_NE(modes_before.find("2004;2$y"), std::string::npos) << "no bracketed paste before norv";
+    std::string typescript = xterm_harness_path(run, "typescript");
+
+    ASSERT_TRUE(xterm_wait_for_text(run, "Please Enter Your Name"));
+    ASSERT_TRUE(xterm_wait_for_bytes(typescript, "\x1b[4 q")) << "the field's underline";
+    ASSERT_TRUE(xterm_wait_for_bytes(typescript, "\x1b[?2004h")) << "bracketed paste asked for";
+    ASSERT_TRUE(xterm_keys(run, {"ctrl+c"}));
+    expect_terminal_as_before(run, modes_before, keys_before);
+    std::string sent;
+    ASSERT_TRUE(harness_read(typescript, &sent));
+    EXPECT_NE(sent.find("\x1b[5 q", sent.rfind("\x1b[4 q")), std::string::npos)
+        << "the bar put back after the field's shape";
 }
 
 // xterm -kt vt220 sends its keypad plus as the VT220's comma key: norv reads it as

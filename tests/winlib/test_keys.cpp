@@ -30,6 +30,8 @@ std::vector<int> decode(const std::string& bytes, size_t chunk = 0) {
     return keys;
 }
 
+constexpr int P(int ch) { return KC_PASTED + ch; }
+
 struct Case {
     const char* name;
     std::string bytes;
@@ -119,6 +121,21 @@ const std::vector<Case>& cases() {
         {"smiley glyph dropped (a control byte)", "\xe2\x98\xba" "x", {'x'}},
         {"stray continuation dropped", "\x80y", {'y'}},
         {"cut-short character dropped", "\xc3z", {'z'}},
+        // typographic quotes and dashes typed: their ASCII forms
+        {"right single quote", "wouldn\xe2\x80\x99t", {'w', 'o', 'u', 'l', 'd', 'n', '\'', 't'}},
+        {"left single quote", "\xe2\x80\x98", {'\''}},
+        {"double quotes", "\xe2\x80\x9cx\xe2\x80\x9d", {'"', 'x', '"'}},
+        {"en and em dash", "\xe2\x80\x93\xe2\x80\x94", {'-', '-'}},
+        // bracketed paste: characters as pasted ones, line ends and tabs as blanks,
+        // keys inside dropped, the keys after it as keys again
+        {"paste of two lines", "\x1b[200~Ab\r\nC\n\x1b[201~\r",
+         {P('A'), P('b'), P(' '), P('C'), P(' '), KC_ENTER}},
+        {"paste of CR line ends", "\x1b[200~a\r\rb\x1b[201~", {P('a'), P(' '), P(' '), P('b')}},
+        {"paste starting with the menu character", "\x1b[200~/x\x1b[201~/", {P('/'), P('x'), '/'}},
+        {"keys and controls in a paste dropped", "\x1b[200~a\x1b[A\x1bOP\x1b\x03\x7f\tb\x1b[201~",
+         {P('a'), P(' '), P('b')}},
+        {"paste in UTF-8, quote folded", "\x1b[200~\xc3\xa9\xe2\x80\x99\x1b[201~", {P(130), P('\'')}},
+        {"end mark alone", "\x1b[201~x", {'x'}},
         // unknown sequences vanish whole
         {"unknown csi", "\x1b[99~x", {'x'}},
         {"focus event", "\x1b[Iq", {'q'}},
@@ -128,6 +145,11 @@ const std::vector<Case>& cases() {
         {"linux bad", "\x1b[[Zx", {'x'}},
         {"overlong csi", "\x1b[" + std::string(60, '1') + "~x", {'x'}},
         {"unfinished csi", "\x1b[1;5", {}},
+        // the terminal's answers (Esc P ... Esc \) are no keys; Esc P alone is Alt+P
+        {"Alt+P", "\x1bP", {281}},
+        {"answer string dropped", "\x1bP1$r6 q\x1b\\x", {'x'}},
+        {"answer string cut by Esc", "\x1bP1$r\x1bOP", {315}},
+        {"unfinished answer string", "\x1bP1$r2", {}},
         {"csi cut by Esc", "\x1b[1;\x1bOP", {315}},
     };
     return table;
@@ -172,6 +194,87 @@ TEST(KeyDecode, AltKeyCodesOfEveryLetter) {
             EXPECT_EQ(alt_key_code(uint8_t(rows[r][i] + 32)), expected) << rows[r][i];
         }
     EXPECT_EQ(alt_key_code('-'), 0);
+}
+
+// A terminal in a single-byte character set: Latin-1, and Windows-1252 with its
+// typographic quotes at 91h-94h.
+TEST(KeyDecode, SingleByteCharacterSets) {
+    char32_t latin1[128];
+    for (int i = 0; i < 128; ++i) latin1[i] = char32_t(0x80 + i);
+    char32_t cp1252[128] = {};
+    cp1252[0x92 - 0x80] = 0x2019;
+    cp1252[0x93 - 0x80] = 0x201C;
+    cp1252[0xEB - 0x80] = 0xEB;
+    struct SetCase {
+        const char* name;
+        const char32_t* table;
+        std::string bytes;
+        std::vector<int> keys;
+    };
+    const SetCase set_cases[] = {
+        {"Latin-1 name", latin1, "Zo\xeb", {'Z', 'o', 0x89}},
+        {"Latin-1 umlaut", latin1, "M\xfcller", {'M', 0x81, 'l', 'l', 'e', 'r'}},
+        {"Latin-1 without a PC form dropped", latin1, "\xbex", {'x'}},
+        {"UTF-8 bytes are Latin-1 characters", latin1, "\xc3\xa9", {}},
+        {"Latin-1 paste", latin1, "\x1b[200~\xeb\r\x1b[201~", {P(0x89), P(' ')}},
+        {"Windows-1252 quotes folded", cp1252, "\x92\x93\xeb", {'\'', '"', 0x89}},
+        {"byte without a character dropped", cp1252, "\x81y", {'y'}},
+    };
+    for (const SetCase& c : set_cases) {
+        KeyDecoder d;
+        keydecode_init(&d);
+        keydecode_set_single_byte(&d, c.table);
+        keydecode_feed(&d, reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+        std::vector<int> keys;
+        KeyCode k;
+        while (keydecode_next(&d, &k)) keys.push_back(k);
+        EXPECT_EQ(keys, c.keys) << c.name;
+        EXPECT_EQ(keydecode_wait_ms(&d), -1) << c.name;
+    }
+    KeyDecoder d;
+    keydecode_init(&d);
+    keydecode_set_single_byte(&d, latin1);
+    keydecode_set_single_byte(&d, nullptr);
+    keydecode_feed(&d, reinterpret_cast<const uint8_t*>("\xc3\xab"), 2);
+    KeyCode k = 0;
+    ASSERT_TRUE(keydecode_next(&d, &k));
+    EXPECT_EQ(k, 0x89) << "back to UTF-8";
+}
+
+TEST(KeyDecode, TerminalAnswersAreNoted) {
+    struct AnswerCase {
+        std::string bytes;
+        int shape;
+        bool device;
+    };
+    const AnswerCase answers[] = {
+        {"\x1bP1$r6 q\x1b\\\x1b[?64;1;2c", 6, true},
+        {"\x1bP0$r2 q\x1b\\", 2, false},   // xterm's older answer
+        {"\x1bP1$r q\x1b\\", -1, false},   // no number
+        {"\x1bP1$r4 m\x1b\\", -1, false},  // an answer about something else
+        {"\x1b[?1;2c", -1, true},
+    };
+    for (const AnswerCase& c : answers) {
+        KeyDecoder d;
+        keydecode_init(&d);
+        keydecode_feed(&d, reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+        EXPECT_EQ(d.cursor_shape_answer, c.shape) << c.bytes.substr(1);
+        EXPECT_EQ(d.device_answer, c.device) << c.bytes.substr(1);
+        EXPECT_EQ(keydecode_queued(&d), 0) << c.bytes.substr(1);
+    }
+}
+
+TEST(KeyDecode, PasteWithoutEndMarkEndsAtTheWait) {
+    KeyDecoder d;
+    keydecode_init(&d);
+    keydecode_feed(&d, reinterpret_cast<const uint8_t*>("\x1b[200~a"), 7);
+    EXPECT_GE(keydecode_wait_ms(&d), 500) << "a paste may pause briefly";
+    keydecode_timeout(&d);
+    keydecode_feed(&d, reinterpret_cast<const uint8_t*>("\r"), 1);
+    std::vector<int> keys;
+    KeyCode k;
+    while (keydecode_next(&d, &k)) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<int>{P('a'), KC_ENTER}));
 }
 
 TEST(KeyDecode, ManyKeysInOneChunkAllArrive) {

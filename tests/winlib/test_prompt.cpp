@@ -101,6 +101,11 @@ TEST_F(PromptTest, EditFieldKeys) {
         {"K typed ends through the set", "abc", 5, {'K'}, "K", 'K', "abc"},
         {"text longer than the field is cut", "abcdefgh", 4, {KC_ENTER}, nullptr, KC_ENTER,
          "abcd"},
+        {"pasted characters are typed, even those of the terminator set", "", 10,
+         {KC_PASTED + '/', KC_PASTED + 'K', KC_PASTED + ' ', KC_PASTED + 'x', '/'}, "/K", '/',
+         "/K x"},
+        {"pasted characters in insert mode", "ab", 10,
+         {KC_HOME, KC_INS, KC_PASTED + 'X', KC_PASTED + 'Y', KC_ENTER}, nullptr, KC_ENTER, "XYab"},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,6 +123,25 @@ TEST_F(PromptTest, EditFieldKeys) {
             EXPECT_EQ(std::memcmp(buffer, original, sizeof buffer), 0);
         }
     }
+}
+
+// A paste reaches a field only: a pasted '/' as the field's first key is typed (a
+// typed one opens the menus), and outside a field pasted characters never arrive.
+TEST_F(PromptTest, PastedCharactersReachOnlyAField) {
+    mem_console_reset();
+    char buffer[20] = "";
+    push({KC_PASTED + '/', KC_PASTED + 'a', KC_ENTER});
+    EXPECT_EQ(edit_field_first_key(window, 1, 2, buffer, 10, nullptr, nullptr, "/"), KC_ENTER);
+    EXPECT_STREQ(buffer, "/a");
+    buffer[0] = '\0';
+    push({'/'});
+    EXPECT_EQ(edit_field_first_key(window, 1, 2, buffer, 10, nullptr, nullptr, "/"), '/');
+
+    push({KC_PASTED + '/', KC_PASTED + 'q'});
+    EXPECT_EQ(key_pressed(), 0) << "only pasted characters waiting: no key";
+    push({KC_PASTED + '/', KC_PASTED + '\r', 'x'});
+    EXPECT_EQ(read_key(), 'x');
+    EXPECT_EQ(mem_console_pending(), 0);
 }
 
 TEST_F(PromptTest, FieldIsDrawnWhileEditingAndAfterwards) {

@@ -12,10 +12,13 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
+#include "tests/harness/harness_util.h"
 #include "tests/harness/pty.h"
 #include "winlib/console.h"
+#include "winlib/platform/palette.h"
 #include "winlib/platform/signals.h"
 #include "winlib/terminal_console.h"
 #include "winlib/screen.h"
@@ -281,13 +284,17 @@ TEST(TerminalModes, AltAsEscAndCursorShapesWhereTheTerminalTakesThem) {
         const char* term;
         bool alt_escape;  // xterm's mode 1036
         bool shapes;      // DECSCUSR through Ss or as for xterm
+        bool paste;       // bracketed paste, DECSET 2004
+        const char* reset = "\x1b[2 q";  // the shape without an answer: Se, else DECSCUSR 0
     };
     const ModeCase cases[] = {
-        {"xterm-256color", true, true},
-        {"xterm", true, true},
-        {"tmux-256color", false, true},
-        {"vt220", false, false},
-        {"linux", false, false},
+        {"xterm-256color", true, true, true},
+        {"xterm", true, true, true},
+        {"tmux-256color", false, true, true},
+        {"screen", false, false, true},
+        {"rxvt-unicode-256color", false, true, true, "\x1b[0 q"},
+        {"vt220", false, false, false},
+        {"linux", false, false, false},
     };
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.term);
@@ -323,19 +330,26 @@ TEST(TerminalModes, AltAsEscAndCursorShapesWhereTheTerminalTakesThem) {
             EXPECT_EQ(start.find("1036"), std::string::npos);
             EXPECT_EQ(end.find("1036"), std::string::npos);
         }
+        if (c.paste) {
+            EXPECT_NE(start.find("\x1b[?2004h"), std::string::npos) << "bracketed paste asked for";
+            EXPECT_NE(end.find("\x1b[?2004l"), std::string::npos) << "and given back";
+        } else {
+            EXPECT_EQ((start + end).find("2004"), std::string::npos);
+        }
         if (c.shapes) {
+            EXPECT_NE(start.find("\x1bP$q q\x1b\\"), std::string::npos) << "the shape asked for";
             EXPECT_NE(start.find("\x1b[4 q"), std::string::npos) << "underline while overwriting";
             EXPECT_NE(insert.find("\x1b[2 q"), std::string::npos) << "block in insert mode";
             EXPECT_NE(overwrite.find("\x1b[4 q"), std::string::npos) << "underline again";
-            EXPECT_NE(end.find("\x1b[2 q"), std::string::npos) << "the terminal's own shape (Se)";
+            EXPECT_NE(end.find(c.reset), std::string::npos) << "the terminal's own shape";
         } else {
             EXPECT_EQ((start + insert + overwrite + end).find(" q"), std::string::npos);
+            EXPECT_EQ(start.find("\x1bP"), std::string::npos) << "no question it cannot take";
             EXPECT_NE(insert, "") << "insert mode still shows (the very visible cursor)";
         }
     }
 }
 
-// A crash gives the Alt setting and the cursor shape back too.
 // A terminal without an alternate screen keeps what was last drawn: the program
 // clears it when it gives the terminal back; one with it gets its own screen back.
 TEST(TerminalExit, WithoutAnAlternateScreenTheLastScreenIsCleared) {
@@ -376,6 +390,8 @@ TEST(TerminalExit, WithoutAnAlternateScreenTheLastScreenIsCleared) {
     }
 }
 
+// A crash gives the Alt setting, paste mode and the cursor shape the terminal
+// reported back too.
 TEST(TerminalModes, CrashRestoreGivesTheModesBack) {
     shutdown_screen();
     TestPty pty;
@@ -386,11 +402,15 @@ TEST(TerminalModes, CrashRestoreGivesTheModesBack) {
     // sanitizers).
     pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child > 0) pty_start_reading(pty);
+    if (child > 0) {
+        pty_start_reading(pty);
+        pty_type(pty, "\x1bP1$r3 q\x1b\\\x1b[?1;2ck");  // the terminal's answers, then a key
+    }
     if (child == 0) {
         install_break_handlers();
         console_use(&terminal_console);
         if (!init_screen(25, 1)) _exit(3);
+        if (read_key() != 'k') _exit(5);
         set_cursor(1, 1);
         set_insert_cursor(1);
         present_screen();
@@ -403,9 +423,112 @@ TEST(TerminalModes, CrashRestoreGivesTheModesBack) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
     EXPECT_EQ(WTERMSIG(status), SIGUSR1);
     std::string out = pty_settle(pty);
-    size_t restore = out.find("\x1b[?1036r\x1b[2 q");
-    ASSERT_NE(restore, std::string::npos) << "Alt setting put back, then the terminal's own shape (Se)";
+    size_t restore = out.find("\x1b[?1036r\x1b[?2004l\x1b[3 q");
+    ASSERT_NE(restore, std::string::npos)
+        << "Alt setting and paste mode put back, then the shape the terminal reported";
     EXPECT_NE(out.find("\x1b[?1049l", restore), std::string::npos) << "and the screen";
+}
+
+// The terminal's cursor shape, as it answers the question at start, is the shape
+// given back: whether the answer comes within the wait or after it, and also after a
+// crash. Without an answer the terminal's default (Se) is given back, as above.
+TEST(TerminalModes, TheShapeTheTerminalReportsIsGivenBack) {
+    for (bool in_time : {true, false}) {
+        SCOPED_TRACE(in_time ? "answer within the wait" : "answer after the wait");
+        shutdown_screen();
+        TestPty pty;
+        ASSERT_TRUE(pty_open(pty, 25, 80));
+        pty_start_reading(pty);
+        use_pty(pty);
+        const std::string answer = "\x1bP1$r5 q\x1b\\\x1b[?64;1c";
+        std::thread terminal;
+        if (in_time) {
+            // Answers as a terminal does: once the question has arrived.
+            terminal = std::thread([&pty, &answer] {
+                auto until = Clock::now() + std::chrono::seconds(5);
+                while (Clock::now() < until) {
+                    {
+                        std::lock_guard<std::mutex> hold(pty.lock);
+                        if (pty.output.find("\x1b[c") != std::string::npos) break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                pty_type(pty, answer);
+            });
+        }
+        console_use(&terminal_console);
+        auto start = Clock::now();
+        bool started = init_screen(25, 1);
+        auto took = Clock::now() - start;
+        if (terminal.joinable()) terminal.join();
+        ASSERT_TRUE(started);
+        if (in_time) {
+            EXPECT_LT(took, std::chrono::milliseconds(1000));
+        }
+        ASSERT_TRUE(pty_type(pty, (in_time ? "" : answer) + "x"));
+        EXPECT_EQ(read_key(), 'x') << "the answer is no key";
+        set_cursor(2, 2);
+        set_insert_cursor(1);
+        present_screen();
+        size_t before = pty_settle(pty).size();
+        shutdown_screen();
+        console_use(&memory_console);
+        std::string end = pty_settle(pty).substr(before);
+        EXPECT_NE(end.find("\x1b[5 q"), std::string::npos) << "the blinking bar the terminal had";
+        EXPECT_EQ(end.find("\x1b[2 q"), std::string::npos);
+    }
+}
+
+// With 256 colours the PC's sixteen colours come from the palette's fixed part with
+// the PC's own values: interior grey 07h is #AAAAAA-like, clearly darker than 0Fh
+// (xterm's own colour 7 is #E5E5E5, too close to white to tell apart).
+TEST(Terminal256Colours, PcColoursKeepThePcContrast) {
+    // The PC's own values.
+    constexpr uint32_t PC[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    for (int pc = 0; pc < 16; ++pc) {
+        int index = pc_color_in_256(pc);
+        EXPECT_GE(index, 16) << "never one of the user's own sixteen colours";
+        EXPECT_EQ(pc_color_of_256(index), pc) << "every PC colour its own palette colour";
+        uint32_t rgb = xterm256_rgb(index);
+        for (int shift : {16, 8, 0})
+            EXPECT_LE(std::abs(int((rgb >> shift) & 0xFF) - int((PC[pc] >> shift) & 0xFF)), 10)
+                << "PC colour " << pc << " as " << index;
+    }
+
+    shutdown_screen();
+    TestPty pty;
+    ASSERT_TRUE(pty_open(pty, 25, 80));
+    pty_start_reading(pty);
+    use_pty(pty);
+    console_use(&terminal_console);
+    ASSERT_TRUE(init_screen(25, 1));
+    size_t before = pty_settle(pty).size();
+    put_cell(make_cell('a', 0x07), 3, 0);
+    put_cell(make_cell('b', 0x0F), 3, 1);
+    put_cell(make_cell('c', 0x08), 3, 2);
+    put_cell(make_cell('d', 0x1F), 3, 3);
+    present_screen();
+    std::string out = pty_settle(pty).substr(before);
+    shutdown_screen();
+    console_use(&memory_console);
+    // The foreground colour sent just before each character.
+    auto colour_before = [&out](char ch) {
+        size_t at = out.find(ch);
+        size_t sgr = out.rfind("38;5;", at);
+        if (at == std::string::npos || sgr == std::string::npos) return -1;
+        return std::atoi(out.c_str() + sgr + 5);
+    };
+    int grey = colour_before('a'), white = colour_before('b'), dark = colour_before('c');
+    ASSERT_GE(grey, 16) << out;
+    ASSERT_GE(white, 16) << out;
+    EXPECT_EQ(xterm256_rgb(white), 0xFFFFFFu);
+    EXPECT_LE((xterm256_rgb(grey) & 0xFF), 0xB0u) << "07h at most #B0B0B0";
+    EXPECT_GE((xterm256_rgb(grey) & 0xFF), 0xA0u) << "07h at least #A0A0A0";
+    EXPECT_LE((xterm256_rgb(dark) & 0xFF), 0x60u) << "08h dark grey";
+    EXPECT_NE(out.find("48;5;" + std::to_string(pc_color_in_256(1))), std::string::npos)
+        << "the blue background from the palette too";
 }
 
 // An eight-colour terminal in a locale without UTF-8.
@@ -439,6 +562,49 @@ TEST(TerminalPlain, LineCharactersFallBackAndBrightIsBold) {
     EXPECT_TRUE(out.find(";1m") != std::string::npos || out.find("[1m") != std::string::npos ||
                 out.find("[1;") != std::string::npos)
         << "bright as bold";
+}
+
+// A Latin-1 locale: keys are read in it and the screen is written in it; what it
+// lacks falls back to the alternate character set's lines or '?'.
+TEST(TerminalLatin1, KeysAndScreenInTheLocalesCharacterSet) {
+    std::string why;
+    std::string locales = harness::latin1_locale_path(&why);
+    if (locales.empty()) GTEST_SKIP() << why;
+    shutdown_screen();
+    TestPty pty;
+    ASSERT_TRUE(pty_open(pty, 25, 80));
+    pty_start_reading(pty);
+    use_pty(pty);
+    setenv("LOCPATH", locales.c_str(), 1);
+    setenv("LC_ALL", harness::LATIN1_LOCALE, 1);
+    console_use(&terminal_console);
+    bool started = init_screen(25, 1);
+    unsetenv("LOCPATH");
+    setenv("LC_ALL", "C.UTF-8", 1);
+    ASSERT_TRUE(started);
+    size_t before = pty_settle(pty).size();
+    put_cell(make_cell(0x89, 0x07), 1, 0);  // e with diaeresis
+    put_cell(make_cell(0x81, 0x07), 1, 1);  // u with diaeresis
+    put_cell(make_cell(0xF8, 0x07), 1, 2);  // degree sign
+    put_cell(make_cell(0xC4, 0x07), 1, 3);  // line: not in Latin-1
+    put_cell(make_cell(0xE0, 0x07), 1, 4);  // alpha: not in Latin-1
+    present_screen();
+    std::string out = pty_settle(pty).substr(before);
+    ASSERT_TRUE(pty_type(pty, "Zo\xebM\xfc\x1b[200~\xe9\r\x1b[201~"));
+    std::vector<int> keys;
+    set_paste_accepted(true);  // as a field waiting for its key
+    for (int i = 0; i < 7; ++i) keys.push_back(read_key());
+    set_paste_accepted(false);
+    shutdown_screen();
+    console_use(&memory_console);
+
+    EXPECT_NE(out.find("\xeb\xfc\xb0"), std::string::npos) << "Latin-1 bytes";
+    EXPECT_EQ(out.find("\xc3"), std::string::npos) << "no UTF-8";
+    size_t acs = out.find("(0");
+    ASSERT_NE(acs, std::string::npos) << "the line from the alternate character set";
+    EXPECT_NE(out.find('q', acs), std::string::npos);
+    EXPECT_NE(out.find('?'), std::string::npos) << "alpha as '?'";
+    EXPECT_EQ(keys, (std::vector<int>{'Z', 'o', 0x89, 'M', 0x81, KC_PASTED + 0x82, KC_PASTED + ' '}));
 }
 
 // Ctrl-Z in a child process: it gives the terminal back, stops, and on continuing
@@ -489,11 +655,13 @@ TEST(TerminalSuspend, CtrlZStopsAndRedrawsOnReturn) {
     std::string stopped = pty_settle(pty).substr(before.size());
     EXPECT_NE(stopped.find("\x1b[?1049l"), std::string::npos) << "terminal given back";
     EXPECT_NE(stopped.find("\x1b[?1036r"), std::string::npos) << "Alt setting given back";
+    EXPECT_NE(stopped.find("\x1b[?2004l"), std::string::npos) << "paste mode given back";
 
     kill(child, SIGCONT);
     std::string back = pty_settle(pty).substr(before.size() + stopped.size());
     EXPECT_NE(back.find("\x1b[?1049h"), std::string::npos) << "terminal taken again";
     EXPECT_NE(back.find("\x1b[?1036s\x1b[?1036h"), std::string::npos) << "Alt as Esc again";
+    EXPECT_NE(back.find("\x1b[?2004h"), std::string::npos) << "paste mode again";
     EXPECT_NE(back.find('W'), std::string::npos) << "redrawn";
     ASSERT_TRUE(pty_type(pty, "q"));
     got = 0;

@@ -135,6 +135,15 @@ int unicode_to_cp437(char32_t ch) {
     return -1;
 }
 
+char32_t fold_typographic(char32_t ch) {
+    switch (ch) {
+    case 0x2018: case 0x2019: return U'\'';  // single quotes
+    case 0x201C: case 0x201D: return U'"';   // double quotes
+    case 0x2013: case 0x2014: return U'-';   // en and em dash
+    default: return ch;
+    }
+}
+
 bool is_valid_utf8(std::string_view bytes) {
     size_t i = 0;
     while (i < bytes.size()) {

@@ -12,6 +12,9 @@ char32_t cp437_text_char(uint8_t byte);
 // The byte for a Unicode character (graphic glyph or text character), or -1 when
 // code page 437 lacks it.
 int unicode_to_cp437(char32_t ch);
+// The ASCII form of a typographic quote or dash (’ ‘ → ', “ ” → ", – — → -), which
+// code page 437 lacks; any other character as it is.
+char32_t fold_typographic(char32_t ch);
 
 bool is_valid_utf8(std::string_view bytes);
 // Text as read from a file: valid UTF-8 is converted (a character the set lacks

@@ -19,6 +19,10 @@ constexpr uint8_t SCAN_ROW_Z = 44;
 
 constexpr int LONE_ESC_WAIT_MS = 25;
 constexpr int SEQUENCE_WAIT_MS = 200;
+constexpr int PASTE_WAIT_MS = 1000;
+// Esc [ 200 ~ and Esc [ 201 ~ enclose a bracketed paste.
+constexpr int PASTE_START = 200;
+constexpr int PASTE_END = 201;
 
 // Keys that terminals report with a modifier parameter, and their codes plain,
 // with Shift, with Ctrl and with Alt.
@@ -122,7 +126,13 @@ int named_from_letter(uint8_t letter) {
     }
 }
 
+// Inside a paste only characters count, and they come as pasted ones; keys and
+// control characters in it are dropped.
 void push(KeyDecoder* d, KeyCode key) {
+    if (d->pasting) {
+        if (key < 0x20 || key == DEL || key >= 256) return;
+        key = KeyCode(KC_PASTED + key);
+    }
     if (key == 0 || d->queue_count >= KEYDECODE_QUEUE) return;
     d->queue[(d->queue_head + d->queue_count) % KEYDECODE_QUEUE] = key;
     ++d->queue_count;
@@ -204,16 +214,34 @@ KeyCode decode_ss3(const KeyDecoder* d, uint8_t final) {
     }
 }
 
-// A character typed as UTF-8: its code page 437 byte when it is a printable one.
+// A typed character: its code page 437 byte when it is a printable one; the
+// typographic quotes and dashes, which the set lacks, as their ASCII forms.
 void push_unicode(KeyDecoder* d, char32_t ch) {
-    int b = unicode_to_cp437(ch);
+    int b = unicode_to_cp437(fold_typographic(ch));
     if (b < 0x20 || b == DEL) return;  // absent, or only a screen glyph of a control byte
     push(d, KeyCode(b));
 }
 
+// A line end or a tab inside a paste is a blank; CR LF is one line end.
+bool paste_blank(KeyDecoder* d, uint8_t b) {
+    bool after_cr = d->paste_cr;
+    d->paste_cr = b == CR;
+    if (b == LF && after_cr) return true;
+    if (b == CR || b == LF || b == KC_TAB) {
+        push(d, KC_SPACE);
+        return true;
+    }
+    return false;
+}
+
 void ground_byte(KeyDecoder* d, uint8_t b) {
+    if (d->pasting && paste_blank(d, b)) return;
     if (b == ESC) {
         d->state = KeyDecodeState::escape;
+        return;
+    }
+    if (b >= 0x80 && d->single_byte) {
+        if (char32_t ch = d->high_chars[b - 0x80]) push_unicode(d, ch);
         return;
     }
     if (b < 0x80) {
@@ -237,6 +265,21 @@ void ground_byte(KeyDecoder* d, uint8_t b) {
         return;  // a stray continuation byte or an invalid lead byte
     }
     d->state = KeyDecodeState::utf8;
+}
+
+// A whole Esc P ... Esc \ string. The cursor shape answer is "1$r" (xterm before
+// patch 354: "0$r"), the DECSCUSR number and " q".
+void dcs_answer(KeyDecoder* d) {
+    const uint8_t* s = d->sequence;
+    int n = d->sequence_length;
+    if (n < 6 || (s[0] != '0' && s[0] != '1') || s[1] != '$' || s[2] != 'r') return;
+    if (s[n - 2] != ' ' || s[n - 1] != 'q') return;
+    int shape = 0;
+    for (int i = 3; i < n - 2; ++i) {
+        if (s[i] < '0' || s[i] > '9' || shape > 99) return;
+        shape = shape * 10 + (s[i] - '0');
+    }
+    d->cursor_shape_answer = shape;
 }
 
 void start_sequence(KeyDecoder* d, KeyDecodeState state) {
@@ -276,7 +319,16 @@ void sequence_byte(KeyDecoder* d, uint8_t b) {
         d->sequence[d->sequence_length++] = b;
         return;
     }
-    push(d, csi ? decode_csi(d, b) : decode_ss3(d, b));
+    int p0 = 0, p1 = 0, count = 0;
+    if (csi && b == 'c' && d->sequence_length > 0 && d->sequence[0] == '?') {
+        d->device_answer = true;  // Esc [ ? ... c
+    } else if (csi && b == '~' && parse_params(d, &p0, &p1, &count) && count == 1 &&
+        (p0 == PASTE_START || p0 == PASTE_END)) {
+        d->pasting = p0 == PASTE_START;
+        d->paste_cr = false;
+    } else {
+        push(d, csi ? decode_csi(d, b) : decode_ss3(d, b));
+    }
     d->state = KeyDecodeState::ground;
     d->sequence_length = 0;
 }
@@ -289,6 +341,8 @@ void feed_byte(KeyDecoder* d, uint8_t b) {
     case KeyDecodeState::escape:
         if (b == '[') {
             start_sequence(d, KeyDecodeState::csi);
+        } else if (b == 'P') {
+            start_sequence(d, KeyDecodeState::dcs);
         } else if (b == 'O') {
             start_sequence(d, KeyDecodeState::ss3);
         } else if (KeyCode alt = alt_key_code(b)) {
@@ -325,6 +379,25 @@ void feed_byte(KeyDecoder* d, uint8_t b) {
             if (cp >= MIN[d->utf8_length] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF))
                 push_unicode(d, cp);
         }
+        return;
+    case KeyDecodeState::dcs:
+        if (b == ESC) {
+            d->state = KeyDecodeState::dcs_escape;
+        } else if (d->sequence_length < KEYDECODE_SEQUENCE) {
+            d->sequence[d->sequence_length++] = b;
+        }
+        return;
+    case KeyDecodeState::dcs_escape:
+        if (b != '\\') {
+            // Not the string's end: the string is dropped, a new Esc begins.
+            d->state = KeyDecodeState::escape;
+            d->sequence_length = 0;
+            feed_byte(d, b);
+            return;
+        }
+        dcs_answer(d);
+        d->state = KeyDecodeState::ground;
+        d->sequence_length = 0;
         return;
     case KeyDecodeState::discard:
         if (b == ESC || b < 0x20 || b >= 0x7F) {
@@ -368,8 +441,19 @@ void keydecode_init(KeyDecoder* decoder) {
     decoder->utf8_value = 0;
     decoder->utf8_needed = 0;
     decoder->utf8_length = 0;
+    decoder->single_byte = false;
+    for (char32_t& ch : decoder->high_chars) ch = 0;
+    decoder->cursor_shape_answer = -1;
+    decoder->device_answer = false;
+    decoder->pasting = false;
+    decoder->paste_cr = false;
     decoder->queue_head = 0;
     decoder->queue_count = 0;
+}
+
+void keydecode_set_single_byte(KeyDecoder* decoder, const char32_t* high_chars) {
+    decoder->single_byte = high_chars != nullptr;
+    for (int i = 0; i < 128; ++i) decoder->high_chars[i] = high_chars ? high_chars[i] : 0;
 }
 
 void keydecode_feed(KeyDecoder* decoder, const uint8_t* bytes, size_t count) {
@@ -379,12 +463,13 @@ void keydecode_feed(KeyDecoder* decoder, const uint8_t* bytes, size_t count) {
 int keydecode_wait_ms(const KeyDecoder* decoder) {
     switch (decoder->state) {
     case KeyDecodeState::ground:
-        return -1;
+        return decoder->pasting ? PASTE_WAIT_MS : -1;
     case KeyDecodeState::escape:
         return LONE_ESC_WAIT_MS;
     case KeyDecodeState::csi:
     case KeyDecodeState::ss3:
-        // Esc [ and Esc O alone may be Alt with a key; a longer start is a sequence.
+    case KeyDecodeState::dcs:
+        // Esc [, Esc O and Esc P alone may be Alt with a key; a longer start is a sequence.
         return decoder->sequence_length == 0 ? LONE_ESC_WAIT_MS : SEQUENCE_WAIT_MS;
     default:
         return SEQUENCE_WAIT_MS;
@@ -394,6 +479,7 @@ int keydecode_wait_ms(const KeyDecoder* decoder) {
 void keydecode_timeout(KeyDecoder* decoder) {
     KeyDecodeState state = decoder->state;
     bool bare = decoder->sequence_length == 0;
+    if (state == KeyDecodeState::ground) decoder->pasting = false;
     decoder->state = KeyDecodeState::ground;
     decoder->sequence_length = 0;
     switch (state) {
@@ -402,6 +488,9 @@ void keydecode_timeout(KeyDecoder* decoder) {
         break;
     case KeyDecodeState::ss3:
         if (bare) push(decoder, alt_key_code('O'));
+        break;
+    case KeyDecodeState::dcs:
+        if (bare) push(decoder, alt_key_code('P'));
         break;
     case KeyDecodeState::csi:
         if (bare) {
@@ -412,6 +501,11 @@ void keydecode_timeout(KeyDecoder* decoder) {
     default:
         break;  // an unfinished sequence or character is dropped
     }
+}
+
+void keydecode_end_paste(KeyDecoder* decoder) {
+    decoder->pasting = false;
+    decoder->paste_cr = false;
 }
 
 bool keydecode_next(KeyDecoder* decoder, KeyCode* key) {

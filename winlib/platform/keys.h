@@ -1,7 +1,7 @@
 // Key values and the break flag: what the keyboard gives the program, below any
 // screen. A KeyCode is 1..255 for a typed character in the PC character set, 256 plus
-// the PC scan code for other keys, 512 and 513 for the grey plus and minus keys, and 0
-// when the idle handler ended a wait.
+// the PC scan code for other keys, 512 and 513 for the grey plus and minus keys,
+// 1024 plus the character for a pasted one, and 0 when the idle handler ended a wait.
 #pragma once
 #include <csignal>
 #include <cstdint>
@@ -45,7 +45,14 @@ enum : KeyCode {
     KC_ALT_1 = 376, KC_ALT_0 = 385,
     KC_GREY_PLUS = 512,
     KC_GREY_MINUS = 513,
+    // A character that came in a paste is KC_PASTED + its byte: a field types it, and
+    // nothing else takes it for a key (a pasted '/' opens no menu, a line end is a
+    // blank and never Enter).
+    KC_PASTED = 1024,
 };
+
+inline bool is_pasted_key(KeyCode key) { return key > KC_PASTED && key < KC_PASTED + 256; }
+inline uint8_t pasted_char(KeyCode key) { return uint8_t(key - KC_PASTED); }
 
 // Set by Ctrl-C, Ctrl-Break, SIGINT and SIGQUIT; the main loop tests it between
 // commands and then runs the Exit command.
