@@ -75,6 +75,7 @@ std::string package_config_changed(const PackageConfigSnapshot& before) {
     if (now.bytes != before.bytes) return "the package's NORV.CFG in " NORV_DIST_DIR " was rewritten";
     if (now.mtime_ns != before.mtime_ns) return "the package's NORV.CFG in " NORV_DIST_DIR " has a new time";
     return "";
+}
 
 std::string latin1_locale_path(std::string* why) {
     namespace fs = std::filesystem;

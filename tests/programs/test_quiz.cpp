@@ -126,6 +126,7 @@ TEST(Quiz, ARelativeScoreFileLiesBesideTheDatabase) {
     ASSERT_TRUE(tmux_wait_exit(run));
     EXPECT_EQ(record_value(srv + "/geo.SCR", "Student Name:"), "Ann");
     EXPECT_FALSE(std::filesystem::exists(tmux_path(run, "geo.SCR")));
+}
 
 // A paste into the answer field is typed as text: its line ends answer nothing, and a
 // '/' at its start opens no menu. Once the field is cleared a typed answer counts.
