@@ -71,6 +71,24 @@ const NvCommand NV_COMMANDS[] = {
      "table once.\n"
      "  --interval S  look at the file at least every S seconds (0.1 to 3600)\n",
      nv_watch},
+    {"report", "report [-o OUT] [--db FILE.NV] FILE.SCR...",
+     "the class's figures and each question's after a test",
+     "Reads the records of one quiz's score files (plain or scrambled; several are\n"
+     "taken together) and reports the class: records, mean, median, standard\n"
+     "deviation, lowest and highest score, grade counts, median time, the test's\n"
+     "reliability (KR-20, from 5 records); and per question: presented, facility\n"
+     "(the share answered right), the share unanswered, the discrimination index (the\n"
+     "facility in the upper 27 % of the class by score less that in the lower 27 %)\n"
+     "and, when the records keep the typed answers, the three commonest wrong ones.\n"
+     "  -o OUT       write there: OUT.html a page with charts, OUT.csv the question\n"
+     "               table as CSV, any other name the text table (default: standard\n"
+     "               output)\n"
+     "  --db FILE.NV name the questions by their first line and order the grades as\n"
+     "               the database does\n"
+     "A record cut off is named and left out of the figures. Exit status 1 when a\n"
+     "file is not a score file, holds no record or cannot be read; nothing is\n"
+     "written then.\n",
+     nv_report},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

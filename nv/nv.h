@@ -55,6 +55,7 @@ int nv_export(int argc, char** argv);
 int nv_import(int argc, char** argv);
 int nv_export_gift(int argc, char** argv);
 int nv_watch(int argc, char** argv);
+int nv_report(int argc, char** argv);
 
 // Messages of the shared modules (their message boxes) as "nv: LINE: LINE" on standard
 // error.

@@ -73,12 +73,17 @@ void draw(const Terminal& t, const WatchState& state) {
         columns = ws.ws_col;
         rows = ws.ws_row;
     }
-    // The last row tells how to leave; the rows above it hold the header and records.
-    size_t record_rows = rows > 3 ? rows - 3 : 1;
+    // The last row tells how to leave, the class's figures stand above it; the rows
+    // above them hold the header and records.
+    std::vector<std::string> foot = watch_foot(state, columns, true);
+    size_t reserved = 3 + foot.size();
+    size_t record_rows = rows > reserved ? rows - reserved : 1;
     std::vector<std::string> lines = watch_table(state, columns, record_rows, true);
     std::string frame = "\033[H";
     for (const std::string& line : lines) frame += line + "\033[K\r\n";
     frame += "\033[J";
+    for (size_t i = 0; i < foot.size() && rows > foot.size(); ++i)
+        frame += "\033[" + std::to_string(rows - foot.size() + i) + ";1H" + foot[i] + "\033[K";
     std::string hint = "q: quit";
     if (state.counts.records > record_rows)
         hint += "   (" + std::to_string(state.counts.records - record_rows) +

@@ -22,30 +22,6 @@ std::string pad(std::string cp437, size_t width) {
     return cp437;
 }
 
-// Hundredths of a percent from the score text "66.67" (-1 when it is no number).
-long score_hundredths(const std::string& text) {
-    long whole = 0, fraction = 0;
-    int decimals = 0;
-    size_t i = 0;
-    bool digits = false;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        whole = whole * 10 + (text[i++] - '0');
-        digits = true;
-        if (whole > 1000000) return -1;
-    }
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            if (decimals < 2) fraction = fraction * 10 + (text[i] - '0'), ++decimals;
-            ++i;
-            digits = true;
-        }
-    }
-    if (!digits || i != text.size()) return -1;
-    while (decimals++ < 2) fraction *= 10;
-    return whole * 100 + fraction;
-}
-
 std::string elapsed_text(uint32_t seconds) {
     if (seconds >= ELAPSED_OVER_100_HOURS) return ">100 hrs";
     char buffer[16];
@@ -83,6 +59,7 @@ void count(WatchCounts& c, const ExportRecord& r) {
         ++c.scored;
     }
     if (!r.administrator.empty()) c.administrators = true;
+    tally_record(c.tally, r);
 }
 
 void add_counts(WatchCounts& into, const WatchCounts& c) {
@@ -91,6 +68,7 @@ void add_counts(WatchCounts& into, const WatchCounts& c) {
     into.scored += c.scored;
     into.score_total += c.score_total;
     into.administrators = into.administrators || c.administrators;
+    tally_merge(into.tally, c.tally);
 }
 
 bool is_star_line(const std::string& raw) {
@@ -326,6 +304,14 @@ std::vector<std::string> watch_table(const WatchState& s, size_t width, size_t m
     return lines;
 }
 
+std::vector<std::string> watch_foot(const WatchState& s, size_t width, bool visible) {
+    std::vector<std::string> lines;
+    if (!s.problem.empty() || s.counts.records == 0) return lines;
+    for (const std::string& line : class_figure_lines(s.counts.tally))
+        lines.push_back(shown(from_file(line, visible), width));
+    return lines;
+}
+
 bool print_watch_table(WatchState& s, FILE* out, bool visible) {
     constexpr size_t WIDTH = 1000;
     std::vector<std::string> heading = watch_table(s, WIDTH, 0, visible);
@@ -366,5 +352,7 @@ bool print_watch_table(WatchState& s, FILE* out, bool visible) {
             std::fprintf(out, "%s\n", shown(record_row(records[i], s.counts.administrators, visible), WIDTH).c_str());
     }
     file_close(fd);
+    if (ok)
+        for (const std::string& line : watch_foot(s, WIDTH, visible)) std::fprintf(out, "%s\n", line.c_str());
     return ok;
 }

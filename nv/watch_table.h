@@ -15,6 +15,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "scores/class_report.h"
 #include "scores/score_reader.h"
 
 constexpr size_t WATCH_KEPT_RECORDS = 1000;   // more than any screen has rows
@@ -26,6 +27,7 @@ struct WatchCounts {
     uint64_t scored = 0;             // records whose score is a number
     uint64_t score_total = 0;        // their scores, in hundredths of a percent
     bool administrators = false;     // a record names an administrator
+    ClassTally tally;                // the class's figures, for the foot
 };
 
 // The records of a stretch of the file read so far, parsed line by line.
@@ -79,7 +81,11 @@ bool watch_refresh(WatchState& state);
 std::vector<std::string> watch_table(const WatchState& state, size_t width, size_t max_rows,
                                      bool visible = false);
 
+// The foot under the table: the class's figures (mean, median, deviation, lowest and
+// highest score; grade counts, median time) of every whole record; none without records.
+std::vector<std::string> watch_foot(const WatchState& state, size_t width, bool visible = false);
+
 // The whole table, every record newest first, written to out: the kept records, then
-// the older ones read again from the file a stretch at a time. False when the file can
+// the older ones read again from the file a stretch at a time, then the foot. False when the file can
 // no longer be read as it was (the problem is set).
 bool print_watch_table(WatchState& state, FILE* out, bool visible);

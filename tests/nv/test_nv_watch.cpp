@@ -137,7 +137,9 @@ TEST(NvWatch, CtrlCEndsItAndWithoutATerminalItPrintsOnce) {
     EXPECT_EQ(once.out,
               "lab.SCR: 1 record, 0 completed, average score 25.00%\n"
               "Student              Administrator    Score   Grade  Termination Elapsed   Started\n"
-              "René Dupont          Mr Jones         25.00%  F      ABORTED     00:12:34  1994-09-07 15:05\n");
+              "René Dupont          Mr Jones         25.00%  F      ABORTED     00:12:34  1994-09-07 15:05\n"
+              "Class: mean 25.00%, median 25.00%, deviation 0.00, lowest 25.00%, highest 25.00%\n"
+              "Grades: F 1; median time 00:12:34\n");
     ProgramOutcome missing = box.nv({"watch", "none.SCR"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "nv: none.SCR: cannot read: No such file or directory\n");

@@ -192,8 +192,9 @@ TEST(WatchTable, ManyRecordsKeepOnlyWhatTheTableShows) {
         std::vector<std::string> lines;
         for (size_t at = 0, lf; (lf = printed.find('\n', at)) != std::string::npos; at = lf + 1)
             lines.push_back(printed.substr(at, lf - at));
-        ASSERT_EQ(lines.size(), n + 2);
+        ASSERT_EQ(lines.size(), n + 4);   // the header, the columns, the rows, the foot
         EXPECT_EQ(lines[0], watch_table(s, 200, 2)[0]);
+        EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), watch_foot(s, 1000));
         for (size_t i = 0; i < n; ++i)
             ASSERT_EQ(lines[2 + i].substr(0, lines[2 + i].find(' ')), "S" + std::to_string(n - 1 - i))
                 << "row " << i;
