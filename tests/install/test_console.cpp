@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "winlib/platform/version.h"
 #include "install/console.h"
 #include "tests/install/install_test_support.h"
 
@@ -32,7 +33,7 @@ TEST(InstallConsole, BannerClearsTheScreenAndLeavesTheDialogueOnRowThree) {
     console_use_memory({});
     console_print("old text");
     show_banner();
-    EXPECT_EQ(row_text(0), " Norvane Installation Program V5.30");
+    EXPECT_EQ(row_text(0), " Norvane Installation Program V" NORV_VERSION);
     EXPECT_EQ(console_attr(0, 1), ATTR_BANNER);
     EXPECT_EQ(console_attr(1, 1), ATTR_BANNER);
     EXPECT_EQ(row_text(2), "");
@@ -60,7 +61,7 @@ TEST(InstallConsole, WaitAnyKeyEitherShowsTheBannerOrWipesItsPrompt) {
     EXPECT_EQ(console.column, 0);
     console_print("text");
     wait_any_key(true);
-    EXPECT_EQ(row_text(0), " Norvane Installation Program V5.30");
+    EXPECT_EQ(row_text(0), " Norvane Installation Program V" NORV_VERSION);
     EXPECT_EQ(row_text(10), "");
 }
 
