@@ -1,5 +1,5 @@
-// The installer's version text (the project's, "5.30") and the short program name its
-// texts use.
+// The installer's version text (the project's, from the configured version header) and
+// the short program name its texts use.
 #pragma once
 
 #include "winlib/platform/version.h"
