@@ -110,6 +110,11 @@ TracedRun traced(const NvSandbox& box, const std::string& strace, const std::str
     run.args.insert(run.args.end(), args.begin(), args.end());
     run.directory = box.work;
     run.env = {"HOME=" + box.root + "/home", "XDG_CONFIG_HOME=" + box.root + "/home/.config"};
+#ifdef NORV_SANITIZE
+    // LeakSanitizer cannot stop a program that strace already traces; the rest of the
+    // checks stay on.
+    run.env.push_back("ASAN_OPTIONS=detect_leaks=0");
+#endif
     TracedRun r;
     r.outcome = run_program(run);
     r.trace = read_text(box.root + "/trace");
