@@ -1,6 +1,8 @@
-// The installer's version text, "%d.%02d" of 5 and 30, and the short program name its
-// texts use.
+// The installer's version text (the project's, from the configured version header) and
+// the short program name its texts use.
 #pragma once
 
-#define INSTALL_VERSION "5.30"
+#include "winlib/platform/version.h"
+
+#define INSTALL_VERSION NORV_VERSION
 #define INSTALL_PROGRAM "NORV"

@@ -26,7 +26,7 @@
 #include "winlib/platform/text_writer.h"
 
 struct ListingHeading {
-    const char* title_line;     // "Norvane V5.30"
+    const char* title_line;     // "Norvane V" and the version
     const char* heading_line;   // the program's second heading line
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "nv/nv.h"
+#include "winlib/platform/version.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
         return NV_OK;
     }
     if (std::strcmp(name, "--version") == 0) {
-        std::puts("nv (Norvane) 5.30");
+        std::puts("nv (Norvane) " NORV_VERSION);
         return NV_OK;
     }
     const NvCommand* command = nv_find_command(name);

@@ -25,7 +25,7 @@ struct CommandLine {
 // "Database file already specified" notices are collected and processing goes on.
 void parse_command_line(CommandLine& cl, int argc, const char* const* argv);
 
-// "Norvane V5.30" and the second heading line.
+// "Norvane V" and the version, and the second heading line.
 const char* title_line();
 const char* heading_line();
 // The two heading lines and the usage text, as print_usage writes them.

@@ -33,5 +33,5 @@ enum : CommandId {
 // writes translated texts into the entries while it exists.
 extern MenuEntry* menu_table[];
 
-// "Norvane V5.30  Keldrake Software".
+// "Norvane V" and the version, then "  Keldrake Software".
 const char* menu_bar_title();

@@ -6,10 +6,13 @@
 // The outline is UTF-8 text. Its lines are copied as they are, except:
 //   @# any text           a comment, left out
 //   @chapter Text         a numbered chapter heading, underlined with '='
-//   @topic Name           the help topic of that name: its title underlined with '-',
+//   @topic Name           the help topic of that name: its heading underlined with '-',
 //                         its lines as the help window shows them (bold lines as they
-//                         are, centred lines centred in 76 columns)
-// The help source is read as helpbuild reads it (tools/helpbuild.cpp). A topic named in
+//                         are, centred lines and titles centred in 76 columns)
+// A topic's heading is its @title when that is the topic's first line, else its name.
+// The help source is read by the reader helpbuild uses (winlib/platform/help_source.h),
+// so the manual has the lines and headings of the help file; a help source it refuses
+// writes no manual either. A topic named in
 // the outline that the help source lacks is an error: nothing is written (status 1)
 // and an existing output stays as it was. Every help topic not named in the outline is
 // reported on standard error, so the manual does not quietly miss one.
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "winlib/platform/fileio.h"
+#include "winlib/platform/help_source.h"
 
 namespace {
 
@@ -63,37 +67,26 @@ std::string centred(const std::string& text) {
 
 std::string underline(const std::string& text, char c) { return std::string(columns(text), c); }
 
-std::map<std::string, HelpTopic> read_help(const std::string& text, std::vector<std::string>* order) {
+std::map<std::string, HelpTopic> manual_topics(const HelpSource& source, std::vector<std::string>* order) {
     std::map<std::string, HelpTopic> topics;
-    HelpTopic* current = nullptr;
-    for (const std::string& line : split_lines(text)) {
-        if (starts(line, "@#")) continue;
-        if (starts(line, "@topic ")) {
-            std::string name = line.substr(7);
-            order->push_back(name);
-            current = &topics[name];
-            current->title = name;
-            continue;
+    for (const HelpSourceTopic& in : source.topics) {
+        order->push_back(in.name);
+        HelpTopic& topic = topics[in.name];
+        topic.title = in.name;
+        topic.lines.clear();
+        for (size_t i = 0; i < in.lines.size(); ++i) {
+            const HelpSourceLine& line = in.lines[i];
+            if (i == 0 && line.kind == HelpLineKind::title) {
+                topic.title = line.text;
+            } else if (line.kind == HelpLineKind::title || line.kind == HelpLineKind::centre) {
+                topic.lines.push_back(centred(line.text));
+            } else {
+                topic.lines.push_back(line.text);
+            }
         }
-        if (!current) continue;
-        if (starts(line, "@width")) continue;
-        if (starts(line, "@title ")) {
-            current->title = line.substr(7);
-        } else if (starts(line, "@centre ") || starts(line, "@center ")) {
-            current->lines.push_back(centred(line.substr(8)));
-        } else if (starts(line, "@bold ")) {
-            current->lines.push_back(line.substr(6));
-        } else if (starts(line, "@reverse ")) {
-            current->lines.push_back(line.substr(9));
-        } else if (starts(line, "@@")) {
-            current->lines.push_back(line.substr(1));
-        } else {
-            current->lines.push_back(line);
-        }
-    }
-    for (auto& [name, topic] : topics)
         while (!topic.lines.empty() && topic.lines.back().find_first_not_of(' ') == std::string::npos)
             topic.lines.pop_back();
+    }
     return topics;
 }
 
@@ -110,8 +103,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "docbuild: cannot read its sources\n");
         return 1;
     }
+    HelpSource source;
+    if (!read_help_source(help, &source)) {
+        for (const HelpSourceError& e : source.errors) {
+            if (e.line > 0) std::fprintf(stderr, "docbuild: %s:%d: %s\n", argv[2], e.line, e.text.c_str());
+            else std::fprintf(stderr, "docbuild: %s: %s\n", argv[2], e.text.c_str());
+        }
+        return 1;
+    }
     std::vector<std::string> order;
-    std::map<std::string, HelpTopic> topics = read_help(help, &order);
+    std::map<std::string, HelpTopic> topics = manual_topics(source, &order);
     std::set<std::string> used;
     std::string out;
     int chapter = 0, errors = 0, line_number = 0;

@@ -2,19 +2,9 @@
 //
 //   helpbuild SOURCE OUTPUT
 //
-// The source is UTF-8 text. Lines that begin with '@' are directives:
-//   @# any text           a comment, ignored
-//   @topic Name           starts a topic; its text lines follow
-//   @width N              the topic's window shows N columns of text (1-76); without it,
-//                         or when a line needs more, the width is that of the longest line
-//   @title Text           a line centred in the emphasis colour
-//   @centre Text          a line centred in the text colour (@center is the same)
-//   @bold Text            a line at the left in the emphasis colour
-//   @reverse Text         a line at the left in the menu-bar colour
-//   @@Text                a plain line that begins with '@' ("@Text")
-// Every other line is a plain text line, shown at the left in the text colour. Blank
-// lines count; blank lines at the end of a topic are dropped. Tabs become blanks up to
-// the next multiple of 8. Topics may come in any order.
+// The source is read by the help source reader (winlib/platform/help_source.h), which
+// docbuild uses too; it describes the directives. Here its lines become code page 437
+// with the kind marks of the help file.
 //
 // The help file gets its index sorted byte by byte, exact line counts, CR LF line ends
 // and code page 437 text. A line of more than 77 characters in the file, or a topic
@@ -30,11 +20,12 @@
 
 #include "winlib/platform/cp437.h"
 #include "winlib/platform/fileio.h"
+#include "winlib/platform/help_source.h"
 
 namespace {
 
 constexpr int MAX_FILE_LINE = 77;     // visible characters of one line in the help file
-constexpr int MAX_WIDTH = 76;         // width + 4 must fit on an 80-column screen
+constexpr int MAX_WIDTH = HELP_MAX_WIDTH;
 constexpr int MAX_NAME = 76;          // the help index needs name + 1 <= 77 columns
 constexpr int MAX_LINES = 32767;
 constexpr int MAX_INDEX = 65535;
@@ -69,8 +60,8 @@ void error_at(Builder& b, int line, const std::string& text) {
 std::string topic_label(const Topic& t) { return "topic \"" + t.shown_name + "\""; }
 
 // UTF-8 to code page 437; false (with the offending character in *bad) when the set lacks
-// a character. Tabs are kept only when allowed (text lines expand them afterwards).
-bool to_cp437(const std::string& utf8, std::string* out, char32_t* bad, bool allow_tab = false) {
+// a character. The reader has expanded the tabs of text lines; one in a name is refused.
+bool to_cp437(const std::string& utf8, std::string* out, char32_t* bad) {
     out->clear();
     size_t i = 0;
     while (i < utf8.size()) {
@@ -94,7 +85,7 @@ bool to_cp437(const std::string& utf8, std::string* out, char32_t* bad, bool all
             ch = ch << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         i += size_t(n);
         // Control characters never belong in help text.
-        if ((ch < 0x20 && !(allow_tab && ch == '\t')) || ch == 0x7F) {
+        if (ch < 0x20 || ch == 0x7F) {
             *bad = ch;
             return false;
         }
@@ -108,131 +99,60 @@ bool to_cp437(const std::string& utf8, std::string* out, char32_t* bad, bool all
     return true;
 }
 
-std::string expand_tabs(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\t') {
-            do out.push_back(' ');
-            while (out.size() % 8 != 0);
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
-std::string trim_right(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
-
-std::string trim_left(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    return text.substr(i);
-}
-
 std::string hex_char(char32_t ch) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "U+%04X", unsigned(ch));
     return buffer;
 }
 
-void add_text_line(Builder& b, int line, const std::string& prefix, const std::string& utf8) {
-    Topic& t = b.topics.back();
+struct PendingError {
+    int line;
     std::string text;
-    char32_t bad = 0;
-    // Expanded after the conversion, where one byte is one screen column.
-    if (!to_cp437(utf8, &text, &bad, true)) {
-        error_at(b, line, topic_label(t) + ": the character " + hex_char(bad) +
-                              " cannot be shown on the PC screen");
-        return;
+};
+
+const char* kind_mark(HelpLineKind kind) {
+    switch (kind) {
+    case HelpLineKind::title: return "~T";
+    case HelpLineKind::centre: return "~C";
+    case HelpLineKind::bold: return "~B";
+    case HelpLineKind::reverse: return "~R";
+    case HelpLineKind::plain: break;
     }
-    t.lines.push_back({prefix + expand_tabs(text), line});
+    return "";
 }
 
-void parse_line(Builder& b, int number, const std::string& raw) {
-    std::string line = trim_right(raw);
-    if (line.rfind("@#", 0) == 0) return;
-    bool in_topic = !b.topics.empty();
-    if (line.rfind("@@", 0) == 0) {
-        if (!in_topic) {
-            error_at(b, number, "text before the first @topic");
-            return;
-        }
-        add_text_line(b, number, "", line.substr(1));
-        return;
-    }
-    if (line.empty() || line[0] != '@') {
-        if (!in_topic) {
-            if (!line.empty()) error_at(b, number, "text before the first @topic");
-            return;
-        }
-        if (!line.empty() && line[0] == '~') {
-            error_at(b, number, topic_label(b.topics.back()) +
-                                    ": a text line may not begin with '~'; write it as @bold, @title, ...");
-            return;
-        }
-        add_text_line(b, number, "", line);
-        return;
-    }
-
-    size_t end = line.find_first_of(" \t");
-    std::string word = line.substr(1, end == std::string::npos ? std::string::npos : end - 1);
-    std::string rest = end == std::string::npos ? "" : line.substr(end + 1);
-    if (word == "topic") {
+// The topics of the source in code page 437; a name or a line the code page cannot
+// show is an error (the line is left out).
+void convert_topics(const HelpSource& source, Builder& b, std::vector<PendingError>* errors) {
+    for (const HelpSourceTopic& in : source.topics) {
         Topic t;
-        t.shown_name = trim_left(rest);
-        t.source_line = number;
+        t.shown_name = in.name;
+        t.source_line = in.source_line;
+        t.width_given = in.width_given;
+        t.width_line = in.width_line;
         char32_t bad = 0;
-        if (t.shown_name.empty()) {
-            error_at(b, number, "@topic without a name");
-        } else if (!to_cp437(t.shown_name, &t.name, &bad)) {
-            error_at(b, number, "topic \"" + t.shown_name + "\": the character " + hex_char(bad) +
-                                    " cannot be shown on the PC screen");
+        if (in.name.empty()) {
+            // the reader reported it
+        } else if (!to_cp437(in.name, &t.name, &bad)) {
+            errors->push_back({in.source_line, topic_label(t) + ": the character " + hex_char(bad) +
+                                                   " cannot be shown on the PC screen"});
         } else if (t.name[0] == '~') {
-            error_at(b, number, "topic \"" + t.shown_name + "\": a topic name may not begin with '~'");
+            errors->push_back({in.source_line, topic_label(t) + ": a topic name may not begin with '~'"});
         } else if (int(t.name.size()) > MAX_NAME) {
-            error_at(b, number, "topic \"" + t.shown_name + "\": the name has " +
-                                    std::to_string(t.name.size()) + " characters; at most " +
-                                    std::to_string(MAX_NAME) + " fit in the help index");
+            errors->push_back({in.source_line, topic_label(t) + ": the name has " + std::to_string(t.name.size()) +
+                                                   " characters; at most " + std::to_string(MAX_NAME) +
+                                                   " fit in the help index"});
         }
-        b.topics.push_back(t);
-        return;
-    }
-    if (!in_topic) {
-        error_at(b, number, "@" + word + " before the first @topic");
-        return;
-    }
-    Topic& t = b.topics.back();
-    if (word == "width") {
-        std::string value = trim_left(rest);
-        char* stop = nullptr;
-        errno = 0;
-        long n = value.empty() ? -1 : std::strtol(value.c_str(), &stop, 10);
-        if (value.empty() || errno != 0 || *stop != 0 || n < 1) {
-            error_at(b, number, topic_label(t) + ": @width needs a number of columns from 1 to " +
-                                    std::to_string(MAX_WIDTH));
-        } else if (n > MAX_WIDTH) {
-            error_at(b, number, topic_label(t) + ": width " + value + " is too wide; at most " +
-                                    std::to_string(MAX_WIDTH) + " columns fit on the screen");
-        } else if (t.width_given != 0) {
-            error_at(b, number, topic_label(t) + ": @width given twice");
-        } else {
-            t.width_given = int(n);
-            t.width_line = number;
+        for (const HelpSourceLine& line : in.lines) {
+            std::string text;
+            if (!to_cp437(line.text, &text, &bad)) {
+                errors->push_back({line.source_line, topic_label(t) + ": the character " + hex_char(bad) +
+                                                         " cannot be shown on the PC screen"});
+                continue;
+            }
+            t.lines.push_back({kind_mark(line.kind) + text, line.source_line});
         }
-    } else if (word == "title") {
-        add_text_line(b, number, "~T", rest);
-    } else if (word == "centre" || word == "center") {
-        add_text_line(b, number, "~C", rest);
-    } else if (word == "bold") {
-        add_text_line(b, number, "~B", rest);
-    } else if (word == "reverse") {
-        add_text_line(b, number, "~R", rest);
-    } else {
-        error_at(b, number, topic_label(t) + ": unknown directive @" + word);
+        b.topics.push_back(std::move(t));
     }
 }
 
@@ -361,21 +281,22 @@ int main(int argc, char** argv) {
     }
     Builder b;
     b.source_path = argv[1];
-    std::string source;
-    if (!read_source(b.source_path, &source)) return 1;
-    if (source.rfind("\xEF\xBB\xBF", 0) == 0) source.erase(0, 3);
-    if (!is_valid_utf8(source)) {
+    std::string text;
+    if (!read_source(b.source_path, &text)) return 1;
+    HelpSource source;
+    read_help_source(text, &source);
+    if (!source.utf8) {
         std::fprintf(stderr, "helpbuild: %s: the source is not UTF-8 text\n", b.source_path.c_str());
         return 1;
     }
-    int number = 0;
-    size_t start = 0;
-    while (start < source.size()) {
-        size_t end = source.find('\n', start);
-        if (end == std::string::npos) end = source.size();
-        parse_line(b, ++number, source.substr(start, end - start));
-        start = end + 1;
-    }
+    // The reader's messages and those of the code page, in the order of the lines.
+    std::vector<PendingError> errors;
+    for (const HelpSourceError& e : source.errors)
+        if (e.line > 0) errors.push_back({e.line, e.text});
+    convert_topics(source, b, &errors);
+    std::stable_sort(errors.begin(), errors.end(),
+                     [](const PendingError& x, const PendingError& y) { return x.line < y.line; });
+    for (const PendingError& e : errors) error_at(b, e.line, e.text);
     if (b.topics.empty()) {
         std::fprintf(stderr, "helpbuild: %s: no @topic in the source\n", b.source_path.c_str());
         return 1;

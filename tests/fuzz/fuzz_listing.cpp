@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "winlib/platform/version.h"
 #include "listing/listing.h"
 #include "quiz/data/quiz_notify.h"
 #include "winlib/platform/fileio.h"
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!write_file_replace(path, std::string(reinterpret_cast<const char*>(data), size), nullptr))
         return 0;
     TextWriter out;
-    ListingHeading heading{"Norvane V5.30", "heading"};
+    ListingHeading heading{"Norvane V" NORV_VERSION, "heading"};
     write_listing(path.c_str(), heading, out, nullptr);
     return 0;
 }

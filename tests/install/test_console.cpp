@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "winlib/platform/version.h"
+
 #include "install/console.h"
 #include "tests/install/install_test_support.h"
 
@@ -44,7 +46,7 @@ TEST(InstallConsole, BannerClearsTheScreenAndLeavesTheDialogueOnRowThree) {
     console_use_memory({});
     console_print("old text");
     show_banner();
-    EXPECT_EQ(row_text(0), " Norvane Installation Program V5.30");
+    EXPECT_EQ(row_text(0), " Norvane Installation Program V" NORV_VERSION);
     EXPECT_EQ(console_attr(0, 1), ATTR_BANNER);
     EXPECT_EQ(console_attr(1, 1), ATTR_BANNER);
     EXPECT_EQ(row_text(2), "");
@@ -72,7 +74,7 @@ TEST(InstallConsole, WaitAnyKeyEitherShowsTheBannerOrWipesItsPrompt) {
     EXPECT_EQ(console.column, 0);
     console_print("text");
     wait_any_key(true);
-    EXPECT_EQ(row_text(0), " Norvane Installation Program V5.30");
+    EXPECT_EQ(row_text(0), " Norvane Installation Program V" NORV_VERSION);
     EXPECT_EQ(row_text(10), "");
 }
 

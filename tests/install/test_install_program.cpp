@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "winlib/platform/version.h"
 #include "install/installer.h"
 #include "tests/harness/run_program.h"
 #include "tests/harness/tmux.h"
@@ -96,7 +97,7 @@ TEST(InstallProgram, FirstInstallationIntoANewDirectory) {
     ASSERT_TRUE(s.prepare());
     s.env.push_back({"NORV_INSTALL_FREE", std::to_string(room_needed())});
     ASSERT_TRUE(s.start());
-    ASSERT_TRUE(s.wait(" Norvane Installation Program V5.30"));
+    ASSERT_TRUE(s.wait(" Norvane Installation Program V" NORV_VERSION));
     ASSERT_TRUE(s.wait(" This program will install (or upgrade) the Norvane (NORV) package on"));
     ASSERT_TRUE(s.answer("Do you wish to proceed with the installation (Y/N)?", "y"));
     ASSERT_TRUE(s.wait(" INSTALL has identified the following fixed disk(s) on your system."));
@@ -121,7 +122,7 @@ TEST(InstallProgram, FirstInstallationIntoANewDirectory) {
     ASSERT_TRUE(s.answer("Are you sure (Y/N)?", "y"));
     ASSERT_TRUE(s.finished(0, "Installation is completed!"));
     std::string done = s.screen();
-    EXPECT_NE(done.find(" INSTALL is installing NORV V5.30 files:"), std::string::npos) << done;
+    EXPECT_NE(done.find(" INSTALL is installing NORV V" NORV_VERSION " files:"), std::string::npos) << done;
     EXPECT_NE(done.find("     norv         -> " + target + "/norv"), std::string::npos) << done;
     EXPECT_NE(done.find("     VENDINFO.DIZ -> " + target + "/VENDINFO.DIZ"), std::string::npos) << done;
     for (const char* name : package_files)

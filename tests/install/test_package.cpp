@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "winlib/platform/version.h"
 #include "tests/harness/run_program.h"
 #include "tests/harness/tmux.h"
 #include "tests/install/install_test_support.h"
@@ -108,7 +109,7 @@ TEST(Package, DebianPackageHoldsTheFilesAndRunsWhereItIsUnpacked) {
                            tree.root, tree.root);
     ASSERT_EQ(o.status, 0) << o.out << o.err;
     ProgramOutcome arch = run("/usr/bin/dpkg", {"--print-architecture"}, tree.root, tree.root);
-    std::string deb = out + "/norvane_5.30_" + arch.out.substr(0, arch.out.find('\n')) + ".deb";
+    std::string deb = out + "/norvane_" NORV_VERSION "_" + arch.out.substr(0, arch.out.find('\n')) + ".deb";
     ASSERT_TRUE(exists(deb)) << o.out;
 
     ProgramOutcome contents = run("/usr/bin/dpkg-deb", {"--contents", deb}, tree.root, tree.root);
@@ -121,7 +122,7 @@ TEST(Package, DebianPackageHoldsTheFilesAndRunsWhereItIsUnpacked) {
         EXPECT_NE(depends.out.find(library), std::string::npos) << library << "\n" << depends.out;
     EXPECT_NE(depends.out.find("Suggests: bash-completion"), std::string::npos) << depends.out;
     EXPECT_NE(depends.out.find("Package: norvane"), std::string::npos) << depends.out;
-    EXPECT_NE(depends.out.find("Version: 5.30"), std::string::npos) << depends.out;
+    EXPECT_NE(depends.out.find("Version: " NORV_VERSION), std::string::npos) << depends.out;
 
     std::string root = tree.path("root");
     ProgramOutcome x = run("/usr/bin/dpkg", {"-x", deb, root}, tree.root, tree.root);
@@ -325,7 +326,7 @@ TEST(Package, DebianPackageInstalledUnderARootWritesOnlyEtcAndVarLibAndPurgesCle
 TEST(Package, ManualPagesRenderWithoutWarnings) {
     if (!tool_exists("/usr/bin/groff")) GTEST_SKIP() << "groff is not installed";
     ScratchTree tree;
-    for (std::string page : {std::string(NORV_SOURCE_DIR) + "/package/norv.1", std::string(NORV_SOURCE_DIR) + "/nv/nv.1"}) {
+    for (std::string page : {std::string(NORV_BUILD_DIR) + "/man/norv.1", std::string(NORV_BUILD_DIR) + "/man/nv.1"}) {
         ProgramOutcome o = run("/usr/bin/groff", {"-ww", "-z", "-man", "-Tutf8", page}, tree.root, tree.root);
         EXPECT_EQ(o.status, 0) << page;
         EXPECT_EQ(o.err, "") << page;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "winlib/platform/version.h"
 #include "winlib/platform/fileio.h"
 
 #include "listing/listing.h"
@@ -16,7 +17,7 @@ using namespace quiztest;
 
 namespace {
 
-const ListingHeading HEADING{"Norvane V5.30", "A quiz system for text terminals"};
+const ListingHeading HEADING{"Norvane V" NORV_VERSION, "A quiz system for text terminals"};
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -62,7 +63,7 @@ TEST_F(ListingTest, WholeListingOfASmallQuiz) {
         "Q=\nCapital of France?\nIt is on the Seine.\nA=\nParis\nH=\nThe city of light.\n"
         "W=\n3\nP=\nQ=\nCapital of Italy?\nA=\nRome\nRoma\n");
     std::vector<std::string> expected = {
-        "Norvane V5.30 Database Listing",
+        "Norvane V" NORV_VERSION " Database Listing",
         "A quiz system for text terminals",
         "",
         stars(" Database Parameters "),

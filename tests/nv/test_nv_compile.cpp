@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "winlib/platform/version.h"
 #include "tests/nv/nv_test_support.h"
 
 namespace {
@@ -143,7 +144,7 @@ TEST(NvUsage, BadUsageIsOneClearLineAndStatusTwo) {
     ProgramOutcome help = box.nv({"compile", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: nv compile [-q] [-o OUT.NV] FILE.DEF...", 0), 0u);
-    EXPECT_EQ(box.nv({"--version"}).out, "nv (Norvane) 5.30\n");
+    EXPECT_EQ(box.nv({"--version"}).out, "nv (Norvane) " NORV_VERSION "\n");
 }
 
 }  // namespace
@@ -232,7 +233,7 @@ TEST(NvManual, ThePageAndTheCompletionNameEveryCommand) {
     }
     ASSERT_GE(commands.size(), 6u) << help.out;
 
-    const std::string page = read_text(std::string(NORV_SOURCE_DIR) + "/nv/nv.1");
+    const std::string page = read_text(std::string(NORV_BUILD_DIR) + "/man/nv.1");
     const std::string completion = read_text(std::string(NORV_SOURCE_DIR) + "/nv/nv.bash-completion");
     for (const std::string& c : commands) {
         EXPECT_NE(page.find(".B " + c), std::string::npos) << c << " is not in nv.1";
@@ -241,7 +242,7 @@ TEST(NvManual, ThePageAndTheCompletionNameEveryCommand) {
     if (access("/usr/bin/groff", X_OK) != 0) GTEST_SKIP() << "groff is not installed";
     ProgramRun groff;
     groff.program = "/usr/bin/groff";
-    groff.args = {"-man", "-ww", "-Tutf8", std::string(NORV_SOURCE_DIR) + "/nv/nv.1"};
+    groff.args = {"-man", "-ww", "-Tutf8", std::string(NORV_BUILD_DIR) + "/man/nv.1"};
     ProgramOutcome rendered = run_program(groff);
     EXPECT_EQ(rendered.status, 0);
     EXPECT_EQ(rendered.err, "") << "groff warns";

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "winlib/platform/version.h"
 #include "shell/command_line.h"
 #include "tests/harness/run_program.h"
 #include "tests/harness/tmux.h"
@@ -28,7 +29,7 @@ extern char** environ;
 namespace {
 
 const std::string NORV = std::string(NORV_DIST_DIR) + "/norv";
-const char* STARTUP_LINE = "Norvane V5.30\nA quiz system for text terminals\nInitializing... Please Wait\n";
+const char* STARTUP_LINE = "Norvane V" NORV_VERSION "\nA quiz system for text terminals\nInitializing... Please Wait\n";
 
 using Outcome = ProgramOutcome;
 

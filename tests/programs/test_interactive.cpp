@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "winlib/platform/version.h"
 #include "tests/harness/tmux.h"
 
 namespace {
@@ -139,7 +140,7 @@ TEST(Interactive, MenuBarAndTickingStatusLine) {
     SCOPED_TRACE(tmux_dump(s));
     // The bar: a framed window of one row, the title centred in its top line, the
     // menu labels from column 3, two blanks apart.
-    EXPECT_EQ(s.lines[0], "╒" + repeat("═", 22) + " Norvane V5.30  Keldrake Software " +
+    EXPECT_EQ(s.lines[0], "╒" + repeat("═", 22) + " Norvane V" NORV_VERSION "  Keldrake Software " +
                               repeat("═", 22) + "╕");
     EXPECT_EQ(s.lines[1], "│  File  View  Name  Utilities  Configuration" + std::string(34, ' ') + "│");
     EXPECT_EQ(s.lines[2], "╘" + repeat("═", 78) + "╛");

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "winlib/platform/version.h"
 #include "tests/harness/tmux.h"
 #include "tests/scores/score_fixture.h"
 
@@ -132,7 +133,7 @@ TEST(Utilities, PasswordThenEveryUtilityThroughTheMenu) {
     const std::string lst = tmux_path(run, "DEMO1.LST");
     ASSERT_TRUE(tmux_wait_for_text(run, "Database Listing Written to File \"" + lst + "\""));
     std::string listing = read_file(lst);
-    EXPECT_EQ(listing.substr(0, 32), "Norvane V5.30 Database Listing\r\n");
+    EXPECT_EQ(listing.substr(0, 32), "Norvane V" NORV_VERSION " Database Listing\r\n");
     EXPECT_NE(listing.find(std::string(36, '*') + " End " + std::string(37, '*') + "\r\n"),
               std::string::npos);
     ASSERT_TRUE(press(run, {"Enter"}));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "winlib/platform/version.h"
 #include "shell/command_line.h"
 
 namespace {
@@ -95,9 +96,9 @@ TEST(CommandLine, EmptyArgumentDoesNotTakeTheDatabaseName) {
 }
 
 TEST(CommandLine, UsageTextHeadingAndBody) {
-    EXPECT_STREQ(title_line(), "Norvane V5.30");
+    EXPECT_STREQ(title_line(), "Norvane V" NORV_VERSION);
     std::string usage = usage_text();
-    std::string head = std::string("Norvane V5.30\n") + heading_line() + "\n\nUsage:\n\n"
+    std::string head = std::string("Norvane V" NORV_VERSION "\n") + heading_line() + "\n\nUsage:\n\n"
                        "     NORV [V[a|u][s|r]] [database name]\n\nWhere:\n\n";
     EXPECT_EQ(usage.compare(0, head.size(), head), 0) << usage;
     std::string tail = "     database   is the name of a database you wish to load on startup.\n";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "winlib/platform/version.h"
 #include "compiler/compile.h"
 #include "quiz/data/database.h"
 #include "quiz/quiz_run.h"
@@ -50,7 +51,7 @@ TEST_F(ShellScreen, BarTitleAndLabels) {
     menu_bar = create_menu_bar(menu_table, menu_bar_title(), '/');
     ASSERT_NE(menu_bar, nullptr);
     Screen s = snapshot();
-    EXPECT_EQ(text_of(s, 0, 23, 34), " Norvane V5.30  Keldrake Software ");
+    EXPECT_EQ(text_of(s, 0, 23, 34), " Norvane V" NORV_VERSION "  Keldrake Software ");
     EXPECT_EQ(text_of(s, 1, 1, 45), "  File  View  Name  Utilities  Configuration ");
 }
 

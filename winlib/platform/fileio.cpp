@@ -24,7 +24,44 @@
 
 namespace {
 
-int raw_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+// Descriptors 0, 1 and 2 are standard input, output and error. A program started with
+// one of them closed (nv compile ... 2>&-) would get it back from the next open, and a
+// message to standard error would then be written into that file. So a file never
+// keeps one of them: it moves to a descriptor above 2, and /dev/null takes the slot (and
+// stays open), so that no later open lands there either. The file is moved rather than
+// opened again: an exclusive create or a mkstemp cannot be repeated.
+int above_standard(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    int fd_flags = ::fcntl(fd, F_GETFD);
+    int moved = ::fcntl(fd, fd_flags >= 0 && (fd_flags & FD_CLOEXEC) ? F_DUPFD_CLOEXEC : F_DUPFD, 3);
+    int error = errno;
+    int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd >= 0) {
+        // dup2 replaces the file's low copy; a /dev/null that itself landed on another
+        // free standard slot stays there too.
+        ::dup2(null_fd, fd);
+        if (null_fd > 2) ::close(null_fd);
+    } else {
+        ::close(fd);
+    }
+    errno = error;
+    return moved;
+}
+
+int raw_open(const char* path, int flags, mode_t mode) {
+    return above_standard(::open(path, flags, mode));
+}
+int raw_mkstemp(char* path_template) {
+    int fd = ::mkstemp(path_template);
+    if (fd < 0 || fd > 2) return fd;
+    int moved = above_standard(fd);
+    if (moved < 0) {
+        int error = errno;
+        ::unlink(path_template);
+        errno = error;
+    }
+    return moved;
+}
 
 // Opens, reads, writes and temporary files pass the faults a person can put right to
 // the critical-error hook, which may have them repeated.
@@ -35,7 +72,7 @@ ssize_t sys_read(int fd, void* buffer, size_t size) { return critical_read(::rea
 ssize_t sys_write(int fd, const void* buffer, size_t size) {
     return critical_write(::write, fd, buffer, size);
 }
-int sys_mkstemp(char* path_template) { return critical_mkstemp(::mkstemp, path_template); }
+int sys_mkstemp(char* path_template) { return critical_mkstemp(raw_mkstemp, path_template); }
 
 int sys_lock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 

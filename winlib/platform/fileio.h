@@ -12,6 +12,9 @@
 struct flock;
 struct statfs;
 
+// The real open and mkstemp never return descriptor 0, 1 or 2: when the system gives
+// one (standard input, output or error was closed), the file moves above 2 and
+// /dev/null keeps the slot.
 struct FileOps {
     int (*open)(const char* path, int flags, mode_t mode);
     ssize_t (*read)(int fd, void* buffer, size_t size);
