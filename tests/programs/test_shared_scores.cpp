@@ -367,4 +367,27 @@ TEST(SharedScores, FiveStudentsOfFiveGroupsInAStickyWorldWritableDirectory) {
     EXPECT_EQ(st.st_mode & 0777, 0666u);
 }
 
+// The README's recipe for keeping records from the class: the teacher's score file of
+// mode 620 in the group's directory. Students append (in either mode) without reading it.
+TEST(SharedScores, StudentsAppendToAScoreFileTheyMayNotRead) {
+    TMUX_REQUIRE();
+    REQUIRE_ROOT();
+    constexpr uid_t TEACHER = 42099;
+    Lab lab;
+    open_lab(lab, CLASS_GROUP, 03775);
+    write_file(lab.scores, "");
+    ASSERT_EQ(chown(lab.scores.c_str(), TEACHER, CLASS_GROUP), 0);
+    ASSERT_EQ(chmod(lab.scores.c_str(), 0620), 0);
+    finish_together(lab, 6,
+                    [](TmuxRun& run, const Lab& l, int i) {
+                        return start_student_as(run, l, student_name(i), i % 2 == 0,
+                                                {FIRST_STUDENT + uid_t(i), CLASS_GROUP}, "022");
+                    },
+                    0);
+    struct stat st;
+    ASSERT_EQ(stat(lab.scores.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, TEACHER);
+    EXPECT_EQ(st.st_mode & 07777, 0620u);
+}
+
 }  // namespace
