@@ -370,6 +370,22 @@ int open_score_descriptor(const std::string& path, bool* readable) {
 
 enum class Series { locked, busy, unsupported, interrupted, failed };
 
+// Whether the locked descriptor is still the file the path names: a file replaced or
+// removed while we waited for its lock (a decode puts a new file in its place) would
+// take the record into a file nobody reads.
+bool still_named(int fd, const std::string& path) {
+    std::string name;
+    int error = 0;
+    struct stat held, named;
+    if (!resolve_write_target(path, &name, &error)) return false;
+    if (file_ops.fstat(fd, &held) != 0 || file_ops.stat(name.c_str(), &named) != 0) return false;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// How often a file found replaced under the lock is opened again before the attempt
+// counts as failed.
+constexpr int REOPENS = 3;
+
 // The lock of a file on a local drive: waited for as long as its holder keeps it, the
 // clock kept up to date meanwhile; a break or a termination signal ends the wait after
 // the attempt in progress.
@@ -389,6 +405,16 @@ Series lock_series(const std::string& path, int* fd, bool* readable, int* error)
         int opened = open_score_descriptor(path, readable);
         if (opened >= 0) {
             LockResult r = lock_whole_file_within(opened, attempt_ms());
+            for (int again = 0; r == LockResult::locked && !still_named(opened, path); ++again) {
+                file_close(opened);
+                opened = again < REOPENS ? open_score_descriptor(path, readable) : -1;
+                if (opened < 0) break;
+                r = lock_whole_file_within(opened, attempt_ms());
+            }
+            if (opened < 0) {
+                if (!pause_between_attempts()) return Series::interrupted;
+                continue;
+            }
             if (r == LockResult::locked) {
                 *fd = opened;
                 return Series::locked;
@@ -419,6 +445,33 @@ bool same_file(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// A file on a local drive (or the fallback): opened and its lock waited for, opened
+// again when it was replaced meanwhile. -1 with *why set (interrupted, or failed with
+// errno set).
+int open_and_wait(const std::string& path, bool* readable, bool* locked, Series* why) {
+    for (int again = 0; again <= REOPENS; ++again) {
+        int fd = open_score_descriptor(path, readable);
+        if (fd < 0) {
+            *why = Series::failed;
+            return -1;
+        }
+        Series s = wait_for_lock(fd);
+        if (s == Series::interrupted) {
+            file_close(fd);
+            *why = s;
+            return -1;
+        }
+        if (s == Series::locked && !still_named(fd, path)) {
+            file_close(fd);
+            continue;
+        }
+        *locked = s == Series::locked;
+        return fd;
+    }
+    *why = Series::busy;
+    return -1;
+}
+
 // The file of the same name in the current directory, when the network one cannot be
 // had: opened and locked as every score file is. Never the file that just failed (the
 // current directory may be the network one). -1 when it cannot be had.
@@ -428,14 +481,9 @@ int open_fallback(const std::string& failed, std::string& opened, bool* readable
     std::string local = getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + name : name;
     local = name_for_writing(local);
     if (same_file(local, failed)) return -1;
-    int fd = open_score_descriptor(local, readable);
+    Series why;
+    int fd = open_and_wait(local, readable, locked, &why);
     if (fd < 0) return -1;
-    Series s = wait_for_lock(fd);
-    if (s == Series::interrupted) {
-        file_close(fd);
-        return -1;
-    }
-    *locked = s == Series::locked;
     opened = local;
     return fd;
 }
@@ -547,20 +595,14 @@ bool open_score_file(const std::string& path, ScoreFile& file) {
     file.path = name_for_writing(path);
     file.remote = score_file_is_remote(file.path);
     if (file.remote) return open_remote(path, file);
-    int fd = open_score_descriptor(file.path, &file.readable);
-    if (fd < 0) {
-        report_unable_because(path, errno);
-        return false;
-    }
     // A local file system without such locks still appends safely (O_APPEND, one write).
-    Series s = wait_for_lock(fd);
-    if (s == Series::interrupted) {
-        file_close(fd);
-        report_unable(path);
+    Series why = Series::failed;
+    int fd = open_and_wait(file.path, &file.readable, &file.locked, &why);
+    if (fd < 0) {
+        report_unable_because(path, why == Series::failed ? errno : 0);
         return false;
     }
     file.fd = fd;
-    file.locked = s == Series::locked;
     return true;
 }
 

@@ -430,6 +430,35 @@ TEST_F(NetworkScoreFile, AnUnlockThatKeepsFailingIsReportedAndTheFileStaysOpen) 
     ::close(fd);
 }
 
+std::string replaced_path;
+
+// While the writer waits, the file is replaced (as a decode replaces it) and the old
+// one's holder lets go: the record must go to the file the name now gives.
+TEST_F(NetworkScoreFile, AFileReplacedWhileTheWriterWaitsTakesNoRecord) {
+    for (bool shared_mode : {false, true}) {
+        SCOPED_TRACE(shared_mode ? "network" : "local");
+        if (!shared_mode) unsetenv("NORV_SHARED");
+        const std::string path = (shared_mode ? shared : local).file("QUIZ.SCR");
+        replaced_path = path;
+        write_bytes(path, "");
+        Holder other(path);
+        holder = &other;
+        waits = 0;
+        on_wait = [] {
+            if (waits == 2) {
+                std::filesystem::rename(replaced_path, replaced_path + ".old");
+                write_bytes(replaced_path, "");
+                holder->release();
+            }
+            return true;
+        };
+        EXPECT_TRUE(write_score_record(record_for(path, "Ann")));
+        EXPECT_EQ(read_bytes(path + ".old"), "");
+        EXPECT_NE(read_bytes(path).find("Ann"), std::string::npos);
+        EXPECT_TRUE(messages().empty());
+    }
+}
+
 size_t bytes_read = 0;
 ssize_t counting_read(int fd, void* buffer, size_t size) {
     ssize_t n = ::read(fd, buffer, size);
