@@ -262,6 +262,7 @@ volatile std::sig_atomic_t deadline_flag = 0;
 bool deadline_armed = false;
 timer_t deadline_timer;
 struct sigaction saved_deadline;
+sigset_t saved_deadline_mask;
 
 // The highest real-time signal: the C library keeps the lowest ones for itself.
 int deadline_signal() { return SIGRTMAX; }
@@ -293,6 +294,10 @@ bool deadline_start(int milliseconds) {
     if (milliseconds < 1) milliseconds = 1;
     when.it_value.tv_sec = milliseconds / 1000;
     when.it_value.tv_nsec = long(milliseconds % 1000) * 1000000L;
+    // Then again every 10 ms until stopped: a signal that came just before the caller
+    // entered its blocking call (after it had looked at deadline_passed) is followed by
+    // another, so no call stays blocked past its time.
+    when.it_interval.tv_nsec = 10 * 1000000L;
     if (timer_settime(deadline_timer, 0, &when, nullptr) != 0) {
         timer_delete(deadline_timer);
         sigaction(deadline_signal(), &saved_deadline, nullptr);
@@ -302,7 +307,7 @@ bool deadline_start(int milliseconds) {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, deadline_signal());
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &set, &saved_deadline_mask);
     deadline_armed = true;
     return true;
 }
@@ -315,5 +320,6 @@ void deadline_stop() {
     // (it is not blocked), so the previous handler never sees one of ours.
     timer_delete(deadline_timer);
     sigaction(deadline_signal(), &saved_deadline, nullptr);
+    pthread_sigmask(SIG_SETMASK, &saved_deadline_mask, nullptr);
     deadline_armed = false;
 }

@@ -47,10 +47,10 @@ void set_crash_restore(int fd, const struct termios* modes, const char* sequence
 void clear_crash_restore();
 
 // A blocking system call bounded in time (the wait for a score file's lock): between
-// deadline_start and deadline_stop a one-shot timer of the calling thread sends it a
-// real-time signal of its own whose handler does not restart system calls, so the call
-// in progress returns EINTR when the time is up; deadline_passed tells that from any
-// other interruption. deadline_start is false when no timer can be had (the caller then
+// deadline_start and deadline_stop a timer of the calling thread sends it a real-time
+// signal of its own (when the time is up, then every 10 ms) whose handler does not
+// restart system calls, so the call in progress returns EINTR; deadline_passed tells
+// that from any other interruption. deadline_start is false when no timer can be had (the caller then
 // waits some other way); the signal's previous handler is put back by deadline_stop.
 bool deadline_start(int milliseconds);
 bool deadline_passed();
