@@ -43,12 +43,23 @@ bool pause_for_network(int milliseconds) {
     return !(break_flag || terminate_flag);
 }
 
+// Between two attempts that each waited their second for the lock: the clock brought
+// up to date at once.
+bool refresh_after_network_wait() {
+    if (key_pressed()) read_key();   // a Ctrl-C sets the break flag
+    if (break_flag || terminate_flag) return false;
+    quiz_busy();
+    present_screen();
+    return true;
+}
+
 }  // namespace
 
 void install_score_file_dialogs() {
     ScoreFileHost host;
     host.ask_try_again = ask_network_retry;
     host.pause = pause_for_network;
+    host.after_wait = refresh_after_network_wait;
     set_score_file_host(&host);
 }
 

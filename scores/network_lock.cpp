@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "winlib/platform/fileio.h"
+#include "winlib/platform/signals.h"
+#include <ctime>
 
 namespace {
 
@@ -58,6 +60,12 @@ struct flock whole_file(short type) {
     return lock;
 }
 
+LockResult failed_lock() {
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS)
+        return LockResult::unsupported;
+    return LockResult::busy;
+}
+
 }  // namespace
 
 const char* network_file_system_name(long type) {
@@ -101,9 +109,48 @@ LockResult lock_whole_file(int fd) {
         rc = file_ops.lock(fd, F_OFD_SETLK, &lock);
     } while (rc != 0 && errno == EINTR);
     if (rc == 0) return LockResult::locked;
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS)
-        return LockResult::unsupported;
-    return LockResult::busy;
+    return failed_lock();
+}
+
+namespace {
+
+// Without a timer: tries every 10 ms until the time is up.
+LockResult lock_by_polling(int fd, int milliseconds) {
+    struct timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        LockResult r = lock_whole_file(fd);
+        if (r != LockResult::busy) return r;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long long waited = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (waited >= milliseconds) return LockResult::busy;
+        struct timespec step = {0, 10 * 1000 * 1000};
+        nanosleep(&step, nullptr);
+    }
+}
+
+}  // namespace
+
+LockResult lock_whole_file_within(int fd, int milliseconds) {
+    if (!deadline_start(milliseconds)) return lock_by_polling(fd, milliseconds);
+    LockResult result;
+    for (;;) {
+        struct flock lock = whole_file(F_WRLCK);
+        if (file_ops.lock(fd, F_OFD_SETLKW, &lock) == 0) {
+            result = LockResult::locked;
+            break;
+        }
+        if (errno != EINTR) {
+            result = failed_lock();
+            break;
+        }
+        if (deadline_passed()) {
+            result = LockResult::busy;
+            break;
+        }
+    }
+    deadline_stop();
+    return result;
 }
 
 bool unlock_whole_file(int fd) {

@@ -248,27 +248,40 @@ bool write_score_record(const ScoreRecord& record) {
 }
 
 // ------------------------------------------------------------------ the score file
+//
+// Every writer, on a network drive or not, follows one protocol: open the file, take the
+// whole-file lock, cut off what a writer killed in the middle of its record left, write
+// the record at the end of the file as found under the lock, fsync, unlock, close. On a
+// local drive the lock is simply waited for; on a network drive it is had in series of
+// ten attempts of about a second each, each a blocking wait that ends the moment the
+// holder lets go.
 
 namespace {
 
 constexpr int ATTEMPTS_PER_SERIES = 10;
+constexpr int ATTEMPT_MS = 1000;
+// How far back from the end of the file the end of the last whole record is looked
+// for (beyond the length of the record being written, which a record cut off by a
+// killed writer of the same quiz does not exceed): whatever lies before stays.
+constexpr off_t TAIL_SEARCH = 1 << 20;
 
 ScoreFileHost score_host;
+
+bool stop_waiting() { return break_flag || terminate_flag; }
 
 bool default_pause(int milliseconds) {
     // In slices, so that a break or a termination signal ends it soon.
     for (int waited = 0; waited < milliseconds; waited += 50) {
-        if (break_flag || terminate_flag) return false;
+        if (stop_waiting()) return false;
         struct timespec step = {0, 50 * 1000 * 1000};
         nanosleep(&step, nullptr);
     }
-    return !(break_flag || terminate_flag);
+    return !stop_waiting();
 }
 
-// The length of the next pause: 17 to 27 ticks of 55 ms (0.93 to 1.48 s), drawn from a
-// generator of this process alone (seeded by its pid and the clock), since the students
-// of a lab start at the same second and the shared random generator would give them all
-// the same pauses.
+// The length of the pause after an attempt that could not even open the file: 17 to 27
+// ticks of 55 ms (0.93 to 1.48 s), drawn from a generator of this process alone (seeded
+// by its pid and the clock), so that students of a lab do not all try again together.
 int next_pause_ms() {
     static uint64_t state = 0;
     if (state == 0) {
@@ -289,109 +302,283 @@ bool pause_between_attempts() {
     return score_host.pause != nullptr ? score_host.pause(ms) : default_pause(ms);
 }
 
+// After an attempt that waited its whole time for the lock: the clock brought up to
+// date, no further pause. False when a break or a termination signal came.
+bool after_waiting() {
+    if (score_host.after_wait != nullptr) return score_host.after_wait();
+    return !stop_waiting();
+}
+
+int attempt_ms() { return score_host.attempt_ms > 0 ? score_host.attempt_ms : ATTEMPT_MS; }
+
 bool ask_try_again(const std::string& path) {
     const char* lines[] = {"Unable to obtain exclusive access to the network score file",
                            path.c_str(), "Do you wish to try again?", nullptr};
     return score_host.ask_try_again != nullptr && score_host.ask_try_again(lines);
 }
 
-// Local files are opened for appending; a network file for reading and writing (the
-// end of what another writer left is read back under the lock). Through a link only
-// when the link is the user's or root's; otherwise the name is opened with O_NOFOLLOW
-// and the record refused. A FIFO fails at once instead of waiting forever. A new file
-// in a group-writable directory is made group-writable, so the next student of the
-// class appends.
-int open_for_append(const std::string& path, bool append_mode) {
+bool is_permission_error(int error) { return error == EACCES || error == EPERM; }
+
+// A failure that trying again a second later does not mend: no access, a planted link,
+// something that is no plain file, a read-only file system.
+bool is_lasting_error(int error) {
+    return is_permission_error(error) || error == ELOOP || error == EINVAL || error == EISDIR ||
+           error == EROFS;
+}
+
+// "Unable to update score file" / path / the reason when it is one a student can pass
+// on ("permission denied") / "Please report score manually".
+void report_unable_because(const std::string& path, int error) {
+    if (is_permission_error(error))
+        quiz_message({"Unable to update score file", path.c_str(), "permission denied",
+                      "Please report score manually"});
+    else
+        report_unable(path);
+}
+
+int open_retrying_eintr(const std::string& path, int flags, mode_t mode) {
     int fd;
     do {
-        fd = append_mode ? open_append_shared(path)
-                         : open_write_target(path, O_RDWR | O_CREAT, shared_create_mode(path));
+        fd = file_ops.open(path.c_str(), flags, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
 
-// The network file, opened and locked whole; -1 after a series without the lock, with
-// *unsupported set when such locks cannot work there at all and *interrupted when a
-// break or a termination signal ended a pause.
-int lock_series(const std::string& path, bool* unsupported, bool* interrupted) {
-    for (int attempt = 0; attempt < ATTEMPTS_PER_SERIES; ++attempt) {
-        int fd = open_for_append(path, false);
-        if (fd >= 0) {
-            LockResult r = lock_whole_file(fd);
-            if (r == LockResult::locked) return fd;
-            file_close(fd);
-            if (r == LockResult::unsupported) {
-                *unsupported = true;
+// The existing file, for reading and writing when we may read it (what a killed writer
+// left at its end is read back under the lock), else for writing only.
+int open_existing(const std::string& name, int flags, bool* readable) {
+    *readable = true;
+    int fd = open_retrying_eintr(name, O_RDWR | flags, 0);
+    if (fd < 0 && errno == EACCES) {
+        fd = open_retrying_eintr(name, O_WRONLY | flags, 0);
+        *readable = false;
+    }
+    return fd;
+}
+
+// Opens the score file to append to, created when missing. Through a link only when the
+// link is the user's or root's (resolve_write_target); the end of the chain is opened
+// with O_NOFOLLOW, and anything but a plain file is refused (EINVAL), so a FIFO or a
+// device never takes a record. An existing file is opened without O_CREAT (a sticky
+// directory's protection refuses O_CREAT on another user's file); a new one gets the
+// write bits its directory gives, whatever the umask (shared_create_mode), so that the
+// next student of the class can append. -1 with errno set on failure.
+int open_score_descriptor(const std::string& path, bool* readable) {
+    std::string name;
+    int error = 0;
+    if (!resolve_write_target(path, &name, &error)) {
+        errno = error;
+        return -1;
+    }
+    const int flags = O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    for (int round = 0; round < 3; ++round) {
+        int fd = open_existing(name, flags, readable);
+        if (fd < 0) {
+            if (errno != ENOENT) return -1;
+            fd = open_retrying_eintr(name, O_RDWR | O_CREAT | O_EXCL | flags, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST) continue;   // another student made it meanwhile
                 return -1;
             }
+            *readable = true;
+            file_ops.fchmod(fd, shared_create_mode(name));
         }
-        if (!pause_between_attempts()) {
-            *interrupted = true;
+        struct stat st;
+        if (file_ops.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            file_close(fd);
+            errno = EINVAL;
             return -1;
         }
+        return fd;
     }
+    errno = EEXIST;
+    return -1;
+}
+
+enum class Series { locked, busy, unsupported, interrupted, failed };
+
+// Whether the locked descriptor is still the file the path names: a file replaced or
+// removed while we waited for its lock (a decode puts a new file in its place) would
+// take the record into a file nobody reads.
+bool still_named(int fd, const std::string& path) {
+    std::string name;
+    int error = 0;
+    struct stat held, named;
+    if (!resolve_write_target(path, &name, &error)) return false;
+    if (file_ops.fstat(fd, &held) != 0 || file_ops.stat(name.c_str(), &named) != 0) return false;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// How often a file found replaced under the lock is opened again before the attempt
+// counts as failed.
+constexpr int REOPENS = 3;
+
+// The lock of a file on a local drive: waited for as long as its holder keeps it, the
+// clock kept up to date meanwhile; a break or a termination signal ends the wait after
+// the attempt in progress.
+Series wait_for_lock(int fd) {
+    for (;;) {
+        LockResult r = lock_whole_file_within(fd, attempt_ms());
+        if (r == LockResult::locked) return Series::locked;
+        if (r == LockResult::unsupported) return Series::unsupported;
+        if (!after_waiting()) return Series::interrupted;
+    }
+}
+
+// One series of attempts at the network file: opened and locked whole (the descriptor in
+// *fd), or why not. *error holds the errno of an open that failed for good.
+Series lock_series(const std::string& path, int* fd, bool* readable, int* error) {
+    for (int attempt = 0; attempt < ATTEMPTS_PER_SERIES; ++attempt) {
+        int opened = open_score_descriptor(path, readable);
+        if (opened >= 0) {
+            LockResult r = lock_whole_file_within(opened, attempt_ms());
+            for (int again = 0; r == LockResult::locked && !still_named(opened, path); ++again) {
+                file_close(opened);
+                opened = again < REOPENS ? open_score_descriptor(path, readable) : -1;
+                if (opened < 0) break;
+                r = lock_whole_file_within(opened, attempt_ms());
+            }
+            if (opened < 0) {
+                if (!pause_between_attempts()) return Series::interrupted;
+                continue;
+            }
+            if (r == LockResult::locked) {
+                *fd = opened;
+                return Series::locked;
+            }
+            file_close(opened);
+            if (r == LockResult::unsupported) return Series::unsupported;
+            if (!after_waiting()) return Series::interrupted;
+        } else {
+            if (is_lasting_error(errno)) {
+                *error = errno;
+                return Series::failed;
+            }
+            if (!pause_between_attempts()) return Series::interrupted;
+        }
+    }
+    return Series::busy;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (file_ops.stat(a.c_str(), &sa) == 0 && file_ops.stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    // Not both there: the same name in the same directory is the same file.
+    if (path_last_component(a) != path_last_component(b)) return false;
+    if (file_ops.stat(path_directory(a).c_str(), &sa) != 0 ||
+        file_ops.stat(path_directory(b).c_str(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// A file on a local drive (or the fallback): opened and its lock waited for, opened
+// again when it was replaced meanwhile. -1 with *why set (interrupted, or failed with
+// errno set).
+int open_and_wait(const std::string& path, bool* readable, bool* locked, Series* why) {
+    for (int again = 0; again <= REOPENS; ++again) {
+        int fd = open_score_descriptor(path, readable);
+        if (fd < 0) {
+            *why = Series::failed;
+            return -1;
+        }
+        Series s = wait_for_lock(fd);
+        if (s == Series::interrupted) {
+            file_close(fd);
+            *why = s;
+            return -1;
+        }
+        if (s == Series::locked && !still_named(fd, path)) {
+            file_close(fd);
+            continue;
+        }
+        *locked = s == Series::locked;
+        return fd;
+    }
+    *why = Series::busy;
     return -1;
 }
 
 // The file of the same name in the current directory, when the network one cannot be
-// had; -1 (and nothing said) when that fails too.
-int open_fallback(const std::string& path, std::string& opened) {
+// had: opened and locked as every score file is. Never the file that just failed (the
+// current directory may be the network one). -1 when it cannot be had.
+int open_fallback(const std::string& failed, std::string& opened, bool* readable, bool* locked) {
     char cwd[PATH_MAX];
-    std::string name = path_last_component(path);
+    std::string name = path_last_component(failed);
     std::string local = getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + name : name;
     local = name_for_writing(local);
-    int fd = open_for_append(local, true);
+    if (same_file(local, failed)) return -1;
+    Series why;
+    int fd = open_and_wait(local, readable, locked, &why);
     if (fd < 0) return -1;
     opened = local;
-    const std::string shown = text_from_file(local);
-    quiz_message({"The score will be written to the local file", shown.c_str(),
-                  "Please write this down and give it to your administrator.",
-                  "All subsequent attempts will retry the network."});
     return fd;
 }
 
 bool open_remote(const std::string& path, ScoreFile& file) {
-    bool unsupported = false, interrupted = false;
+    int error = 0;
     for (;;) {
-        int fd = lock_series(file.path, &unsupported, &interrupted);
-        if (fd >= 0) {
+        int fd = -1;
+        Series s = lock_series(file.path, &fd, &file.readable, &error);
+        if (s == Series::locked) {
             file.fd = fd;
+            file.locked = true;
             return true;
         }
-        if (unsupported) {
+        if (s == Series::unsupported) {
             quiz_message({"Unable to obtain exclusive access to the network score file",
                           path.c_str(), "SHARE.EXE is not loaded!"});
             break;
         }
         // Interrupted, the record is not lost: it goes to the local file at once.
-        if (interrupted || !ask_try_again(path)) break;
+        if (s == Series::failed || s == Series::interrupted || !ask_try_again(path)) break;
     }
     std::string local;
-    int fd = open_fallback(file.path, local);
-    if (fd < 0) return false;
+    bool locked = false;
+    int fd = open_fallback(file.path, local, &file.readable, &locked);
+    if (fd < 0) {
+        report_unable_because(path, error);
+        return false;
+    }
+    if (is_permission_error(error))
+        quiz_message({"Unable to update score file", path.c_str(), "permission denied"});
+    const std::string shown = text_from_file(local);
+    quiz_message({"The score will be written to the local file", shown.c_str(),
+                  "Please write this down and give it to your administrator.",
+                  "All subsequent attempts will retry the network."});
     file.fd = fd;
     file.path = local;
     file.remote = false;
+    file.locked = locked;
     return true;
 }
 
-// The end of the last whole record in the file, searched backwards from its end:
-// the offset just past the last terminator, 0 when there is none, -1 on a read error.
-off_t end_of_last_record(int fd, off_t size, const std::string& terminator) {
+// Reads size bytes at offset through the file table (the descriptor appends, so its
+// offset matters only to reads).
+bool read_at(int fd, std::string& out, off_t offset, size_t size) {
+    out.assign(size, '\0');
+    if (file_ops.seek(fd, offset, SEEK_SET) != offset) return false;
+    return file_read_some(fd, out.data(), size) == ssize_t(size);
+}
+
+// The end of the last whole record in the file, searched backwards from its end but
+// no further than limit bytes: the offset just past the last terminator, 0 when the
+// file holds none, -1 when there is none within the limit or on a read error.
+off_t end_of_last_record(int fd, off_t size, const std::string& terminator, off_t limit) {
     constexpr off_t CHUNK = 64 * 1024;
     const off_t overlap = off_t(terminator.size()) - 1;
-    std::string window;
+    const off_t floor = size > limit ? size - limit : 0;
+    std::string window, chunk;
     off_t end = size;
-    while (end > 0) {
-        off_t start = end > CHUNK ? end - CHUNK : 0;
-        std::string chunk(size_t(end - start), '\0');
-        if (pread(fd, chunk.data(), chunk.size(), start) != ssize_t(chunk.size())) return -1;
+    while (end > floor) {
+        off_t start = end - floor > CHUNK ? end - CHUNK : floor;
+        if (!read_at(fd, chunk, start, size_t(end - start))) return -1;
         window = chunk + window.substr(0, size_t(std::min<off_t>(overlap, off_t(window.size()))));
         size_t at = window.rfind(terminator);
         if (at != std::string::npos) return start + off_t(at + terminator.size());
         end = start;
     }
-    return 0;
+    return floor == 0 ? 0 : -1;
 }
 
 // Under the lock: what a writer killed in the middle of its record left at the end of
@@ -409,16 +596,14 @@ std::string settle_tail(int fd, const std::string& record) {
     struct stat st;
     if (file_ops.fstat(fd, &st) != 0 || st.st_size == 0) return "";
     const off_t size = st.st_size;
-    if (size >= off_t(terminator.size())) {
-        std::string tail(terminator.size(), '\0');
-        if (pread(fd, tail.data(), tail.size(), size - off_t(tail.size())) == ssize_t(tail.size()) &&
-            tail == terminator)
-            return "";
-    }
-    off_t end = end_of_last_record(fd, size, terminator);
+    std::string tail;
+    if (size >= off_t(terminator.size()) &&
+        read_at(fd, tail, size - off_t(terminator.size()), terminator.size()) && tail == terminator)
+        return "";
+    off_t end = end_of_last_record(fd, size, terminator, TAIL_SEARCH + off_t(record.size()));
     if (end >= 0) {
-        std::string head(size_t(std::min<off_t>(size - end, off_t(marker_size))), '\0');
-        if (pread(fd, head.data(), head.size(), end) == ssize_t(head.size()) &&
+        std::string head;
+        if (read_at(fd, head, end, size_t(std::min<off_t>(size - end, off_t(marker_size)))) &&
             marker.compare(0, head.size(), head) == 0 && file_ops.ftruncate(fd, end) == 0)
             return "";
     }
@@ -437,9 +622,11 @@ bool open_score_file(const std::string& path, ScoreFile& file) {
     file.path = name_for_writing(path);
     file.remote = score_file_is_remote(file.path);
     if (file.remote) return open_remote(path, file);
-    int fd = open_for_append(file.path, true);
+    // A local file system without such locks still appends safely (O_APPEND, one write).
+    Series why = Series::failed;
+    int fd = open_and_wait(file.path, &file.readable, &file.locked, &why);
     if (fd < 0) {
-        report_unable(path);
+        report_unable_because(path, why == Series::failed ? errno : 0);
         return false;
     }
     file.fd = fd;
@@ -451,8 +638,7 @@ bool append_score_bytes(ScoreFile& file, const std::string& bytes, int* error) {
         if (error) *error = EBADF;
         return false;
     }
-    if (!file.remote) return write_record_bytes(file.fd, bytes, error);
-    const std::string before = settle_tail(file.fd, bytes);
+    const std::string before = file.locked && file.readable ? settle_tail(file.fd, bytes) : "";
     if (file_ops.seek(file.fd, 0, SEEK_END) < 0) {
         if (error) *error = errno;
         return false;
@@ -462,7 +648,7 @@ bool append_score_bytes(ScoreFile& file, const std::string& bytes, int* error) {
 
 bool close_score_file(ScoreFile& file) {
     if (file.fd < 0) return true;
-    if (file.remote) {
+    if (file.locked && file.remote) {
         bool unlocked = false;
         for (int attempt = 0; attempt < ATTEMPTS_PER_SERIES && !unlocked; ++attempt) {
             unlocked = unlock_whole_file(file.fd);
@@ -474,6 +660,9 @@ bool close_score_file(ScoreFile& file) {
             file.fd = -1;   // stays open and locked; the program's end releases it
             return false;
         }
+    } else if (file.locked) {
+        // Closing the only descriptor of the description drops the lock in any case.
+        unlock_whole_file(file.fd);
     }
     bool closed = file_close(file.fd);
     file.fd = -1;

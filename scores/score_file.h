@@ -95,37 +95,49 @@ std::string format_elapsed_text(uint32_t seconds);
 struct ScoreFile {
     int fd = -1;
     std::string path;       // the name opened (an existing case variant of the path)
-    bool remote = false;    // on a network drive: locked while open
+    bool remote = false;    // on a network drive
+    bool locked = false;    // the whole-file lock is held
+    bool readable = false;  // opened for reading too (the end of the file is looked at)
 };
 
-// What the score file needs from the program while it waits for a network lock. Null
-// fields (and no host) mean: no question (the answer is NO), and a plain one-second
-// sleep that a break or a termination signal ends.
+// What the score file needs from the program while it waits for a lock. Null fields
+// (and no host) mean: no question (the answer is NO), plain sleeps, and nothing to
+// refresh; a break or a termination signal ends the waiting in any case.
 struct ScoreFileHost {
     // The question after ten failed attempts ("Network Problem"): true to try again.
     bool (*ask_try_again)(const char* const* lines) = nullptr;
-    // The wait between two attempts (milliseconds, about a second: drawn anew for every
-    // pause between 0.93 and 1.48 s, so that students who met at the lock do not meet
-    // again at every attempt), the menu-bar clock refreshed meanwhile. False when a break
-    // or a termination signal ended the wait: no more attempts.
+    // The pause after an attempt that could not open the file (milliseconds, about a
+    // second: drawn anew for every pause between 0.93 and 1.48 s), the menu-bar clock
+    // refreshed meanwhile. False when a break or a termination signal ended it: no more
+    // attempts.
     bool (*pause)(int milliseconds) = nullptr;
+    // After an attempt that waited its whole time for the lock: the menu-bar clock
+    // refreshed (no further pause). False when a break or a termination signal came.
+    bool (*after_wait)() = nullptr;
+    // How long one attempt waits for the lock; 0: a second.
+    int attempt_ms = 0;
 };
 void set_score_file_host(const ScoreFileHost* host);
 
-// Opens the score file for appending, created when missing. On a local drive it is
-// neither locked nor retried: a failure gives "Unable to update score file" / the path
-// / "Please report score manually". On a network drive (score_file_is_remote) it is
-// opened and locked whole, in series of ten attempts about a second apart; after a
+// Opens the score file for appending, created when missing (with the write bits its
+// directory gives, whatever the umask), and takes its whole-file lock. On a local drive
+// the lock is waited for as long as another writer holds it (never retried or asked
+// about); a file that cannot be opened gives "Unable to update score file" / the path /
+// ("permission denied" when that is the reason) / "Please report score manually". On a
+// network drive (score_file_is_remote) the file is had in series of ten attempts, each a
+// wait of about a second for the lock that ends the moment its holder lets go; after a
 // series the student is asked whether to try again; when such locks cannot work there,
-// or the student says no, the record goes to the file of the same name in the current
-// directory, with a message that says so. False when no file could be had.
+// the file may not be written, or the student says no, the record goes to the file of
+// the same name in the current directory (locked too, and never the file that failed),
+// with a message that says so. False when no file could be had.
 bool open_score_file(const std::string& path, ScoreFile& file);
-// Appends bytes with one write and fsyncs; a short write is cut off again. On a network
-// drive the record goes to the end of the file as found under the lock (O_APPEND is not
-// trusted there), after what a writer killed in the middle of its record left behind
-// is cut off. False with *error set (ENOSPC for a short write).
+// Under the lock: cuts off what a writer killed in the middle of its record left at the
+// end of the file (looked for in a bounded tail, so a huge file costs no more than a
+// small one), then appends bytes at the end of the file as found with one write and
+// fsyncs; a short write is cut off again. False with *error set (ENOSPC for a short
+// write).
 bool append_score_bytes(ScoreFile& file, const std::string& bytes, int* error);
-// Closes the file; on a network drive it is unlocked first, with up to ten attempts a
+// Unlocks and closes the file. On a network drive the unlock has up to ten attempts a
 // second apart, after which "Unable to release access lock on the network score file"
 // is shown and the file stays open (and locked) until the program ends. True when
 // closed.

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/programs/quiz_session.h"
 
@@ -61,6 +63,45 @@ inline TmuxResult start_student(TmuxRun& run, const Lab& lab, const std::string&
     if (TmuxResult r = enter(run, name); !r) return r;
     if (TmuxResult r = tmux_wait_for_text(run, "Two and two?"); !r) return r;
     return answer.empty() ? TmuxResult{} : tmux_type(run, answer);
+}
+
+// A student of an account of its own (uid, in group gid only), as in a school's lab:
+// the run's directories opened to that account, its home given to it, norv started
+// through setpriv with the umask given. Needs root.
+struct Account {
+    uid_t uid;
+    gid_t gid;
+};
+inline TmuxResult start_student_as(TmuxRun& run, const Lab& lab, const std::string& name, bool shared,
+                                   Account who, const char* umask_text = "022") {
+    namespace fs = std::filesystem;
+    if (TmuxResult r = prepare_quizzes(run, {}); !r) return r;
+    chmod(run.dir.c_str(), 0755);
+    chmod(run.work_dir.c_str(), 0755);
+    chmod((run.dir + "/tmp").c_str(), 01777);
+    if (!run.terminfo_dir.empty()) {
+        for (const auto& e : fs::recursive_directory_iterator(run.terminfo_dir))
+            chmod(e.path().c_str(), e.is_directory() ? 0755 : 0644);
+        chmod(run.terminfo_dir.c_str(), 0755);
+    }
+    if (chown(run.home_dir.c_str(), who.uid, who.gid) != 0)
+        return TmuxResult{false, "cannot give the home to " + std::to_string(who.uid)};
+    for (const auto& e : fs::recursive_directory_iterator(run.home_dir))
+        if (lchown(e.path().c_str(), who.uid, who.gid) != 0)
+            return TmuxResult{false, "cannot give " + e.path().string() + " away"};
+    TmuxOptions options;
+    options.program = "/bin/sh";
+    options.args = {"-c",
+                    std::string("umask ") + umask_text + " && exec setpriv --reuid=" + std::to_string(who.uid) +
+                        " --regid=" + std::to_string(who.gid) + " --clear-groups \"$0\" \"$1\"",
+                    tmux_norv_path(), lab.quiz};
+    if (shared) options.env = {{"NORV_SHARED", lab.dir}};
+    else options.unset_env = {"NORV_SHARED"};
+    if (TmuxResult r = tmux_start(run, options); !r) return r;
+    if (TmuxResult r = tmux_wait_for_text(run, "Please Enter Your Name"); !r) return r;
+    if (TmuxResult r = enter(run, name); !r) return r;
+    if (TmuxResult r = tmux_wait_for_text(run, "Two and two?"); !r) return r;
+    return tmux_type(run, "4");
 }
 
 }  // namespace quizprog

@@ -6,9 +6,12 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,14 +71,16 @@ int load_repeats() {
     return n > 0 ? n : 1;
 }
 
-// count students finish at the same moment; with holder_ms > 0 another program holds the
-// file's lock until that long after they pressed Enter.
-void finish_together(int count, bool shared, int holder_ms) {
-    Lab lab;
+using Starter = std::function<TmuxResult(TmuxRun&, const Lab&, int)>;
+
+// count students (started by start, the i-th named "Student <100 + i>") finish at the
+// same moment; with holder_ms > 0 another program holds the file's lock until that long
+// after they pressed Enter. Every record must be there exactly once, whole.
+void finish_together(const Lab& lab, int count, const Starter& start, int holder_ms) {
     std::vector<std::unique_ptr<TmuxRun>> runs;
     for (int i = 0; i < count; ++i) {
         runs.push_back(std::make_unique<TmuxRun>());
-        ASSERT_TRUE(start_student(*runs.back(), lab, "Student " + std::to_string(100 + i), shared));
+        ASSERT_TRUE(start(*runs.back(), lab, i));
     }
     std::unique_ptr<LockHolder> holder;
     if (holder_ms > 0) holder = std::make_unique<LockHolder>(lab.scores);
@@ -86,7 +91,10 @@ void finish_together(int count, bool shared, int holder_ms) {
     }
     for (auto& run : runs)
         ASSERT_TRUE(tmux_wait_for_text(*run, "Reason for termination: Completed", 30000));
-    for (auto& run : runs) ASSERT_TRUE(tmux_wait_for_text(*run, "Press any key to continue"));
+    for (auto& run : runs) {
+        ASSERT_TRUE(tmux_wait_for_text(*run, "Press any key to continue"));
+        EXPECT_FALSE(shows(tmux_capture(*run), "Unable to update score file"));
+    }
 
     std::string fault;
     std::vector<std::string> records = whole_records(read_file(lab.scores), &fault);
@@ -97,6 +105,28 @@ void finish_together(int count, bool shared, int holder_ms) {
     EXPECT_EQ(int(names.size()), count) << "every student's record exactly once";
     for (const auto& entry : fs::directory_iterator(lab.dir))
         EXPECT_NE(entry.path().filename().string().rfind('.', 0), 0u) << entry.path();
+}
+
+std::string student_name(int i) { return "Student " + std::to_string(100 + i); }
+
+void finish_together(int count, bool shared, int holder_ms) {
+    Lab lab;
+    finish_together(lab, count,
+                    [shared](TmuxRun& run, const Lab& l, int i) { return start_student(run, l, student_name(i), shared); },
+                    holder_ms);
+}
+
+// Whether a process waits for a lock on the file now (/proc/locks shows a blocked
+// request as "N: -> OFDLCK ADVISORY WRITE pid maj:min:inode start end").
+bool someone_waits_for_a_lock(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    std::ifstream in("/proc/locks");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
+    return false;
 }
 
 TEST(SharedScores, ABusyFileIsTriedTenTimesThenTheStudentChooses) {
@@ -112,9 +142,9 @@ TEST(SharedScores, ABusyFileIsTriedTenTimesThenTheStudentChooses) {
         ASSERT_TRUE(tmux_send(run, {"Enter"}));
         ASSERT_TRUE(tmux_wait_for_text(run, "Do you wish to try again?", 30000));
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
-        // Ten attempts, each followed by a pause of about a second.
-        EXPECT_GE(seconds, 9.0);
-        EXPECT_LE(seconds, 15.5);
+        // Ten attempts, each a wait of a second for the lock.
+        EXPECT_GE(seconds, 9.5);
+        EXPECT_LE(seconds, 12.5);
         TmuxScreen s = tmux_capture(run);
         EXPECT_TRUE(shows(s, "Network Problem")) << tmux_dump(s);
         EXPECT_TRUE(shows(s, "Unable to obtain exclusive access to the network score file"));
@@ -230,6 +260,134 @@ TEST(SharedScores, AWriterKilledUnderTheLockLeavesNoHalfRecordBehind) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0], whole);
     EXPECT_EQ(records[1].rfind("Student Name:         Bob Next", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The moment one writer lets go, the next one, already waiting, has the lock: its
+// record is there at once, not after the rest of a one-second pause.
+TEST(SharedScores, TheLockPassesToTheWaitingWriterTheMomentItIsReleased) {
+    TMUX_REQUIRE();
+    Lab lab;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        LockHolder holder(lab.scores);
+        TmuxRun run;
+        const std::string name = "Waiting " + std::to_string(round);
+        ASSERT_TRUE(start_student(run, lab, name, true));
+        ASSERT_TRUE(tmux_send(run, {"Enter"}));
+        auto start = std::chrono::steady_clock::now();
+        while (!someone_waits_for_a_lock(lab.scores)) {
+            ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
+                << "norv never waited for the lock";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // Let go at a different moment of the writer's second each round.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 + 300 * round));
+        holder.release();
+        auto released = std::chrono::steady_clock::now();
+        while (record_value(lab.scores, "Student Name:") != name) {
+            ASSERT_LT(std::chrono::steady_clock::now() - released, std::chrono::seconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        auto after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - released);
+        EXPECT_LT(after.count(), 100) << "the record came " << after.count() << " ms after the unlock";
+        ASSERT_TRUE(tmux_wait_for_text(run, "Press any key to continue"));
+        EXPECT_FALSE(shows(tmux_capture(run), "Network Problem"));
+    }
+}
+
+// ------------------------------------------------------------ students of their own
+
+#define REQUIRE_ROOT()                                                                  \
+    do {                                                                                \
+        if (geteuid() != 0) GTEST_SKIP() << "runs as many users: needs root (skipped)"; \
+    } while (0)
+
+constexpr uid_t FIRST_STUDENT = 42100;
+constexpr gid_t CLASS_GROUP = 42500;
+
+// The lab's directory as a school sets it up: root's, of the class's group, mode given.
+void open_lab(const Lab& lab, gid_t group, mode_t mode) {
+    ASSERT_EQ(chown(lab.dir.c_str(), 0, group), 0);
+    ASSERT_EQ(chmod(lab.dir.c_str(), mode), 0);
+}
+
+TEST(SharedScores, ThirtyStudentsOfAClassWithUmask022LeaveThirtyRecords) {
+    TMUX_REQUIRE();
+    REQUIRE_ROOT();
+    Lab lab;
+    open_lab(lab, CLASS_GROUP, 02775);
+    finish_together(lab, 30,
+                    [](TmuxRun& run, const Lab& l, int i) {
+                        return start_student_as(run, l, student_name(i), true,
+                                                {FIRST_STUDENT + uid_t(i), CLASS_GROUP}, "022");
+                    },
+                    0);
+    struct stat st;
+    ASSERT_EQ(stat(lab.scores.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, CLASS_GROUP);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);   // umask 022, and the group's write
+}
+
+TEST(SharedScores, SixtyStudentsHalfInTheSharedModeLeaveSixtyWholeRecords) {
+    TMUX_REQUIRE();
+    REQUIRE_ROOT();
+    for (int i = 0; i < 3 * load_repeats(); ++i) {
+        SCOPED_TRACE("run " + std::to_string(i + 1));
+        Lab lab;
+        open_lab(lab, CLASS_GROUP, 02775);
+        finish_together(lab, 60,
+                        [](TmuxRun& run, const Lab& l, int n) {
+                            return start_student_as(run, l, student_name(n), n % 2 == 0,
+                                                    {FIRST_STUDENT + uid_t(n), CLASS_GROUP}, "022");
+                        },
+                        0);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A sticky world-writable directory: the file takes its first writer's own group, so
+// only the others' write bit lets the next students in.
+TEST(SharedScores, FiveStudentsOfFiveGroupsInAStickyWorldWritableDirectory) {
+    TMUX_REQUIRE();
+    REQUIRE_ROOT();
+    Lab lab;
+    open_lab(lab, 0, 01777);
+    finish_together(lab, 5,
+                    [](TmuxRun& run, const Lab& l, int i) {
+                        return start_student_as(run, l, student_name(i), true,
+                                                {FIRST_STUDENT + uid_t(i), CLASS_GROUP + gid_t(i)}, "022");
+                    },
+                    0);
+    struct stat st;
+    ASSERT_EQ(stat(lab.scores.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+}
+
+// The README's recipe for keeping records from the class: the teacher's score file of
+// mode 620 in the group's directory. Students append (in either mode) without reading it.
+TEST(SharedScores, StudentsAppendToAScoreFileTheyMayNotRead) {
+    TMUX_REQUIRE();
+    REQUIRE_ROOT();
+    constexpr uid_t TEACHER = 42099;
+    Lab lab;
+    open_lab(lab, CLASS_GROUP, 03775);
+    write_file(lab.scores, "");
+    ASSERT_EQ(chown(lab.scores.c_str(), TEACHER, CLASS_GROUP), 0);
+    ASSERT_EQ(chmod(lab.scores.c_str(), 0620), 0);
+    finish_together(lab, 6,
+                    [](TmuxRun& run, const Lab& l, int i) {
+                        return start_student_as(run, l, student_name(i), i % 2 == 0,
+                                                {FIRST_STUDENT + uid_t(i), CLASS_GROUP}, "022");
+                    },
+                    0);
+    struct stat st;
+    ASSERT_EQ(stat(lab.scores.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, TEACHER);
+    EXPECT_EQ(st.st_mode & 07777, 0620u);
 }
 
 }  // namespace

@@ -689,7 +689,7 @@ int open_write_target(const std::string& path, int flags, mode_t mode) {
 mode_t shared_create_mode(const std::string& path) {
     mode_t mode = 0666 & ~current_umask();
     struct stat dir;
-    if (file_ops.stat(path_directory(path).c_str(), &dir) == 0 && (dir.st_mode & S_IWGRP)) mode |= S_IWGRP;
+    if (file_ops.stat(path_directory(path).c_str(), &dir) == 0) mode |= dir.st_mode & (S_IWGRP | S_IWOTH);
     return mode;
 }
 
@@ -706,7 +706,7 @@ int open_append_shared(const std::string& path) {
         // Ours and new: the mode a class directory needs (the umask may have taken the
         // group's write away).
         mode_t mode = shared_create_mode(name);
-        if ((mode & S_IWGRP) != 0) file_ops.fchmod(fd, mode);
+        if (mode != (0666 & ~current_umask())) file_ops.fchmod(fd, mode);
         return fd;
     }
     if (errno != EEXIST) return -1;

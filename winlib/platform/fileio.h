@@ -179,13 +179,15 @@ bool resolve_write_target(const std::string& path, std::string* resolved, int* e
 // link).
 int open_write_target(const std::string& path, int flags, mode_t mode);
 
-// Opens a file to append to under the rule above, created when missing. A new file
-// gets 0666 minus the umask, and group write as well when its directory is
-// group-writable (a class directory: the next student of the group appends to it).
+// Opens a file to append to under the rule above, created when missing, with the mode
+// of shared_create_mode.
 int open_append_shared(const std::string& path);
 
-// The mode a new file gets in its directory: 0666 minus the umask, plus group write
-// when the directory is group-writable.
+// The mode a new file that others append to gets in its directory: 0666 minus the
+// umask, plus the write bits the directory gives, whatever the umask: group write in a
+// group-writable directory (a class directory: the next student of the group appends
+// to it), also write for others in a world-writable one (a sticky /tmp-like directory,
+// where the file takes its first writer's own group).
 mode_t shared_create_mode(const std::string& path);
 
 // Deletes as DOS deleted: a file that its owner may not write (read-only) or that the

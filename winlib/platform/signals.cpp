@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -251,4 +252,74 @@ void clear_crash_restore() {
     crash_ready = 0;
     crash.fd = -1;
     crash.length = 0;
+}
+
+// ------------------------------------------------------------------ bounded waits
+
+namespace {
+
+volatile std::sig_atomic_t deadline_flag = 0;
+bool deadline_armed = false;
+timer_t deadline_timer;
+struct sigaction saved_deadline;
+sigset_t saved_deadline_mask;
+
+// The highest real-time signal: the C library keeps the lowest ones for itself.
+int deadline_signal() { return SIGRTMAX; }
+
+void on_deadline(int) { deadline_flag = 1; }
+
+}  // namespace
+
+bool deadline_start(int milliseconds) {
+    if (deadline_armed) deadline_stop();
+    deadline_flag = 0;
+    struct sigaction act;
+    std::memset(&act, 0, sizeof act);
+    act.sa_handler = on_deadline;
+    sigemptyset(&act.sa_mask);
+    act.sa_flags = 0;   // no SA_RESTART: the interrupted call returns EINTR
+    if (sigaction(deadline_signal(), &act, &saved_deadline) != 0) return false;
+    struct sigevent event;
+    std::memset(&event, 0, sizeof event);
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = deadline_signal();
+    event._sigev_un._tid = pid_t(syscall(SYS_gettid));
+    if (timer_create(CLOCK_MONOTONIC, &event, &deadline_timer) != 0) {
+        sigaction(deadline_signal(), &saved_deadline, nullptr);
+        return false;
+    }
+    struct itimerspec when;
+    std::memset(&when, 0, sizeof when);
+    if (milliseconds < 1) milliseconds = 1;
+    when.it_value.tv_sec = milliseconds / 1000;
+    when.it_value.tv_nsec = long(milliseconds % 1000) * 1000000L;
+    // Then again every 10 ms until stopped: a signal that came just before the caller
+    // entered its blocking call (after it had looked at deadline_passed) is followed by
+    // another, so no call stays blocked past its time.
+    when.it_interval.tv_nsec = 10 * 1000000L;
+    if (timer_settime(deadline_timer, 0, &when, nullptr) != 0) {
+        timer_delete(deadline_timer);
+        sigaction(deadline_signal(), &saved_deadline, nullptr);
+        return false;
+    }
+    // The signal must reach this thread even where a caller had blocked it.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, deadline_signal());
+    pthread_sigmask(SIG_UNBLOCK, &set, &saved_deadline_mask);
+    deadline_armed = true;
+    return true;
+}
+
+bool deadline_passed() { return deadline_flag != 0; }
+
+void deadline_stop() {
+    if (!deadline_armed) return;
+    // Deleting the timer disarms it; a signal it sent already has reached the handler
+    // (it is not blocked), so the previous handler never sees one of ours.
+    timer_delete(deadline_timer);
+    sigaction(deadline_signal(), &saved_deadline, nullptr);
+    pthread_sigmask(SIG_SETMASK, &saved_deadline_mask, nullptr);
+    deadline_armed = false;
 }

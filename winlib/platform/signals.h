@@ -45,3 +45,13 @@ void signal_wake();
 // the caller. clear_crash_restore forgets them.
 void set_crash_restore(int fd, const struct termios* modes, const char* sequence, size_t length);
 void clear_crash_restore();
+
+// A blocking system call bounded in time (the wait for a score file's lock): between
+// deadline_start and deadline_stop a timer of the calling thread sends it a real-time
+// signal of its own (when the time is up, then every 10 ms) whose handler does not
+// restart system calls, so the call in progress returns EINTR; deadline_passed tells
+// that from any other interruption. deadline_start is false when no timer can be had (the caller then
+// waits some other way); the signal's previous handler is put back by deadline_stop.
+bool deadline_start(int milliseconds);
+bool deadline_passed();
+void deadline_stop();
