@@ -209,7 +209,9 @@ bool score_file_takes_records(const std::string& path) {
     if (!S_ISREG(st.st_mode)) return false;
     if (st.st_size == 0) return true;
     int fd = file_open_read(target);
-    if (fd < 0) return false;
+    // A file the student may append to but not read (a teacher's 0620 file) cannot be
+    // looked into: its name is all that tells, and it is a score file's.
+    if (fd < 0) return errno == EACCES;
     char head[START_SIZE];
     ssize_t n = file_read_some(fd, head, sizeof head);
     file_close(fd);

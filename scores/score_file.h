@@ -82,7 +82,8 @@ bool write_score_record(const ScoreRecord& record);
 // either case) and the file (an existing case variant, a link followed) is new, empty
 // or begins with a record, "Student Name:" plain or scrambled. A database can name any
 // file as its score file; this keeps records out of a user's start-up files, notes or
-// programs. Anything that cannot be read counts as no score file.
+// programs. Anything else that cannot be read counts as no score file; a file the user
+// may not read (a score file of mode 0620 that the class appends to) is taken by its name.
 bool score_file_takes_records(const std::string& path);
 // "Sunday, January 2, 2000, 3:05:09 pm": the local time; static, overwritten by the
 // next call.
