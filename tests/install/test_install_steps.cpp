@@ -146,7 +146,7 @@ TEST(InstallTarget, EntriesBecomeAbsolutePathsWithoutATrailingSlash) {
     EXPECT_EQ(normalise_directory_entry("/"), "/");
     EXPECT_EQ(normalise_directory_entry("   "), "");
     EXPECT_EQ(normalise_directory_entry("norv"), join_dir(console.start_directory, "norv"));
-    if (!home.empty()) EXPECT_EQ(normalise_directory_entry("~/norv"), join_dir(home, "norv"));
+    if (!home.empty()) { EXPECT_EQ(normalise_directory_entry("~/norv"), join_dir(home, "norv")); }
 }
 
 TEST(InstallTargetDeathTest, FreeSpaceBelow614400BytesIsRefused) {
