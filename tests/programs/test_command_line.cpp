@@ -126,6 +126,14 @@ TEST(CommandLineProgram, HelpAndVersionOnStandardOutput) {
     EXPECT_EQ(o.err, "");
     EXPECT_FALSE(fs::exists(box.config));
     EXPECT_TRUE(fs::is_empty(box.work));
+    // A usage that cannot be written is no success.
+    if (fs::exists("/dev/full")) {
+        ProgramRun full;
+        full.program = "/bin/sh";
+        full.args = {"-c", "exec \"$0\" --help >/dev/full", NORV};
+        full.directory = box.work;
+        EXPECT_EQ(run_program(full).status, 1);
+    }
 }
 
 // Standard input a pipe that nobody writes to: refused at once, not waited on.
