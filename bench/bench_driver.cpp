@@ -5,10 +5,20 @@
 //       runs the program RUNS times (standard input, output and error on /dev/null);
 //       prints the median wall time in ms and the largest peak resident memory in KiB.
 //       Fails when a run fails.
-//   bench_driver open RUNS NORV DATABASE MARKER
+//   bench_driver pair RUNS PROGRAM ARGS... -- REFERENCE ARGS...
+//       runs the program and its reference RUNS times each, one after the other in
+//       turn (so that a change in the machine's load falls on both alike); prints the
+//       median ms of each and the largest peak memory in KiB of each. Fails when a run
+//       fails.
+//   bench_driver open RUNS NORV DATABASE MARKER [LIMIT_MS [-- REFERENCE ARGS...]]
 //       starts norv on a pseudo-terminal of 80 x 25 RUNS times and waits until MARKER
-//       (the first question's text) has arrived; prints the median ms from the start to
-//       then and the largest peak resident memory in KiB.
+//       (the first question's text) has arrived, at most LIMIT_MS (default 30000);
+//       prints the median ms from the start to then, the largest peak resident
+//       memory in KiB, and the bytes opening reads before the first question (the
+//       database's prefix, header, grade table and index). With a reference, the
+//       reference runs after each start in turn and its median ms is printed fourth;
+//       "%bytes%" in its arguments becomes that byte count (head -c %bytes% DATABASE
+//       reads what opening reads).
 //   bench_driver screen NORV DATABASE MARKER NEXT_MARKER
 //       with the first question on screen: the bytes sent for one typed answer
 //       character, for the right answer (1) and Enter moving on to the next question
@@ -16,8 +26,9 @@
 //       step starts just after the border clock was rewritten, so its bytes are the
 //       step's own.
 //   bench_driver idle SECONDS NORV DATABASE MARKER
-//       with the first question on screen, the CPU norv uses (from /proc/PID/stat)
-//       while it waits SECONDS for a key; prints CPU ms and wall ms.
+//       with the first question on screen, the CPU norv uses (from
+//       /proc/PID/schedstat, in nanoseconds: clock ticks show anything under 10 ms as
+//       nothing) while it waits SECONDS for a key; prints CPU ms and wall ms.
 //   bench_driver students COUNT NORV DATABASE SCOREFILE QUESTION ANSWER
 //       COUNT students on COUNT terminals type their names and the answer to the one
 //       question; then all press Enter at once. Prints the ms until the last record
@@ -43,6 +54,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "compiler/database_reader.h"
 #include "tests/harness/pty.h"
 
 namespace {
@@ -91,20 +103,45 @@ pid_t spawn_quiet(char** argv) {
     return pid;
 }
 
+// One run of a program: its wall ms; its peak memory raises *peak.
+double run_once(char** argv, long* peak) {
+    auto start = Clock::now();
+    pid_t pid = spawn_quiet(argv);
+    int status = 0;
+    long rss = reap(pid, &status);
+    double ms = ms_since(start);
+    *peak = std::max(*peak, rss);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail(std::string(argv[0]) + " failed (status " + std::to_string(status) + ")");
+    return ms;
+}
+
 int run_time(int runs, char** argv) {
     std::vector<double> times;
     long peak = 0;
-    for (int r = 0; r < runs; ++r) {
-        auto start = Clock::now();
-        pid_t pid = spawn_quiet(argv);
-        int status = 0;
-        long rss = reap(pid, &status);
-        times.push_back(ms_since(start));
-        peak = std::max(peak, rss);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            fail(std::string(argv[0]) + " failed (status " + std::to_string(status) + ")");
-    }
+    for (int r = 0; r < runs; ++r) times.push_back(run_once(argv, &peak));
     std::printf("%.3f %ld\n", median(times), peak);
+    return 0;
+}
+
+// The arguments after "--" (nullptr-terminated in place); nullptr without one.
+char** split_at_dashes(int argc, char** argv, int from) {
+    for (int i = from; i < argc; ++i)
+        if (std::strcmp(argv[i], "--") == 0) {
+            argv[i] = nullptr;
+            return i + 1 < argc ? argv + i + 1 : nullptr;
+        }
+    return nullptr;
+}
+
+int run_pair(int runs, char** program, char** reference) {
+    std::vector<double> a, b;
+    long peak_a = 0, peak_b = 0;
+    for (int r = 0; r < runs; ++r) {
+        a.push_back(run_once(program, &peak_a));
+        b.push_back(run_once(reference, &peak_b));
+    }
+    std::printf("%.3f %.3f %ld %ld\n", median(a), median(b), peak_a, peak_b);
     return 0;
 }
 
@@ -138,8 +175,11 @@ void start_norv(Session& s, const std::string& norv, const std::string& database
     }
 }
 
+// How long a text may take to arrive on the screen.
+int wait_limit_ms = 30000;
+
 // Waits until the text has arrived after what was searched before; false after limit_ms.
-bool wait_for(Session& s, const std::string& text, int limit_ms = 30000) {
+bool wait_for(Session& s, const std::string& text, int limit_ms) {
     auto start = Clock::now();
     for (;;) {
         {
@@ -169,21 +209,33 @@ long stop_norv(Session& s) {
 }
 
 void need(Session& s, const std::string& text) {
-    if (!wait_for(s, text)) {
+    if (!wait_for(s, text, wait_limit_ms)) {
         std::string out;
         {
             std::lock_guard<std::mutex> g(s.pty.lock);
             out = s.pty.output;
         }
         stop_norv(s);
-        fail("\"" + text + "\" did not appear on the screen (" + std::to_string(out.size()) +
-             " bytes arrived)");
+        fail("\"" + text + "\" did not appear on the screen within " + std::to_string(wait_limit_ms) +
+             " ms (" + std::to_string(out.size()) + " bytes arrived)");
     }
 }
 
-int run_open(int runs, const std::string& norv, const std::string& db, const std::string& marker) {
-    std::vector<double> times;
-    long peak = 0;
+// What opening a database reads before its first question: the prefix, header, grade
+// table and index, as the database reader counts them.
+long long front_bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::vector<uint8_t> head(DATABASE_FRONT_MIN);
+    f.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+    if (f.gcount() <= 0) fail("cannot read " + path);
+    return (long long)database_front_size(head.data(), size_t(f.gcount()));
+}
+
+int run_open(int runs, const std::string& norv, const std::string& db, const std::string& marker,
+             char** reference) {
+    std::vector<double> times, reference_times;
+    long peak = 0, reference_peak = 0;
+    const long long bytes = front_bytes(db);
     for (int r = 0; r < runs; ++r) {
         Session s;
         start_norv(s, norv, db);
@@ -191,8 +243,19 @@ int run_open(int runs, const std::string& norv, const std::string& db, const std
         times.push_back(ms_since(s.started));
         settle(s, 100);
         peak = std::max(peak, stop_norv(s));
+        if (reference) {
+            std::vector<std::string> words;
+            for (char** a = reference; *a; ++a)
+                words.push_back(std::strcmp(*a, "%bytes%") == 0 ? std::to_string(bytes) : *a);
+            std::vector<char*> args;
+            for (std::string& w : words) args.push_back(w.data());
+            args.push_back(nullptr);
+            reference_times.push_back(run_once(args.data(), &reference_peak));
+        }
     }
-    std::printf("%.3f %ld\n", median(times), peak);
+    std::printf("%.3f %ld %lld", median(times), peak, bytes);
+    if (reference) std::printf(" %.3f", median(reference_times));
+    std::printf("\n");
     return 0;
 }
 
@@ -231,21 +294,14 @@ int run_screen(const std::string& norv, const std::string& db, const std::string
     return 0;
 }
 
-// utime + stime of a process, in clock ticks.
-long long cpu_ticks(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    size_t close = text.rfind(')');
-    if (close == std::string::npos) fail("cannot read /proc/" + std::to_string(pid) + "/stat");
-    std::istringstream rest(text.substr(close + 2));
-    std::string field;
-    long long utime = 0, stime = 0;
-    // Fields after the name start at 3 (state); utime is 14 and stime 15.
-    for (int n = 3; n <= 15 && rest >> field; ++n) {
-        if (n == 14) utime = std::atoll(field.c_str());
-        if (n == 15) stime = std::atoll(field.c_str());
-    }
-    return utime + stime;
+// The time a process has run on a CPU, in nanoseconds: the first field of
+// /proc/PID/schedstat (the main thread's; norv has no other).
+long long cpu_ns(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/schedstat";
+    std::ifstream f(path);
+    long long ns = -1;
+    if (!(f >> ns) || ns < 0) fail("cannot read " + path + " (a kernel without schedstats?)");
+    return ns;
 }
 
 int run_idle(int seconds, const std::string& norv, const std::string& db, const std::string& marker) {
@@ -253,14 +309,13 @@ int run_idle(int seconds, const std::string& norv, const std::string& db, const 
     start_norv(s, norv, db);
     need(s, marker);
     settle(s, 300);
-    long long before = cpu_ticks(s.pid);
+    long long before = cpu_ns(s.pid);
     auto start = Clock::now();
     sleep_ms(seconds * 1000);
-    long long after = cpu_ticks(s.pid);
+    long long after = cpu_ns(s.pid);
     double wall = ms_since(start);
     stop_norv(s);
-    double tick_ms = 1000.0 / double(sysconf(_SC_CLK_TCK));
-    std::printf("%.1f %.1f\n", double(after - before) * tick_ms, wall);
+    std::printf("%.3f %.1f\n", double(after - before) / 1e6, wall);
     return 0;
 }
 
@@ -316,15 +371,27 @@ int run_students(int count, const std::string& norv, const std::string& db, cons
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::string mode = argc > 1 ? argv[1] : "";
+    if (argc > 1 && std::strcmp(argv[argc - 1], "--") == 0) mode = "";   // a reference without its program
     if (mode == "time" && argc >= 4) return run_time(std::atoi(argv[2]), argv + 3);
-    if (mode == "open" && argc == 6) return run_open(std::atoi(argv[2]), argv[3], argv[4], argv[5]);
+    if (mode == "pair" && argc >= 6) {
+        char** reference = split_at_dashes(argc, argv, 4);
+        if (reference) return run_pair(std::atoi(argv[2]), argv + 3, reference);
+    }
+    if (mode == "open" && argc >= 6) {
+        char** reference = split_at_dashes(argc, argv, 6);
+        int plain = reference ? int(reference - argv) - 1 : argc;   // the arguments before "--"
+        if (plain == 7) wait_limit_ms = std::atoi(argv[6]);
+        if ((plain == 6 || plain == 7) && wait_limit_ms > 0)
+            return run_open(std::atoi(argv[2]), argv[3], argv[4], argv[5], reference);
+    }
     if (mode == "screen" && argc == 6) return run_screen(argv[2], argv[3], argv[4], argv[5]);
     if (mode == "idle" && argc == 6) return run_idle(std::atoi(argv[2]), argv[3], argv[4], argv[5]);
     if (mode == "students" && argc == 8)
         return run_students(std::atoi(argv[2]), argv[3], argv[4], argv[5], argv[6], argv[7]);
     std::fprintf(stderr,
                  "usage: bench_driver time RUNS PROGRAM ARGS...\n"
-                 "       bench_driver open RUNS NORV DATABASE MARKER\n"
+                 "       bench_driver pair RUNS PROGRAM ARGS... -- REFERENCE ARGS...\n"
+                 "       bench_driver open RUNS NORV DATABASE MARKER [LIMIT_MS [-- REFERENCE ARGS...]]\n"
                  "       bench_driver screen NORV DATABASE MARKER NEXT_MARKER\n"
                  "       bench_driver idle SECONDS NORV DATABASE MARKER\n"
                  "       bench_driver students COUNT NORV DATABASE SCOREFILE QUESTION ANSWER\n");

@@ -27,10 +27,11 @@ refused() { if compile "$1"; then return 1; else return 0; fi; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/norv-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
-# A configuration of the bench's own: the package's NORV.CFG is never the one in use.
+# norv reads (and may complete) its configuration also in a batch compile: it gets a
+# copy of its own here, never the package's.
 export HOME="$work" XDG_CONFIG_HOME="$work/.config"
 mkdir -p "$XDG_CONFIG_HOME/norv"
-[ -f "$build/dist/NORV.CFG" ] && cp "$build/dist/NORV.CFG" "$XDG_CONFIG_HOME/norv/NORV.CFG"
+if [ -f "$build/dist/NORV.CFG" ]; then cp "$build/dist/NORV.CFG" "$XDG_CONFIG_HOME/norv/NORV.CFG"; fi
 
 # generate QUESTIONS MACROS FILE (the definitions bench/run compiles, with a score file)
 generate() { bench/generate_def.sh "$1" "$2" bench >"$3"; }

@@ -9,14 +9,16 @@
 namespace {
 
 constexpr const char* USAGE =
-    "\nUsage:\n\n     NORV [V[a|u][s|r]] [database name]\n\nWhere:\n\n"
+    "\nUsage:\n\n     norv [-V[a|u][s|r]] [database name]\n     norv '-}definition'\n\nWhere:\n\n"
     "     [a]  means 'a' is optional\n"
     "     a|b  means you can use 'a' OR 'b', but not both.\n\n"
-    "     V          says you want to specify the view option(s)\n"
+    "     -V         says you want to specify the view option(s)\n"
     "     a | u      means view All or view Unanswered; e.g. 'Va' or 'Vu'.\n"
     "     s | r      means view Sequentially or Randomly; e.g., 'Vs' or 'Vr'.\n"
     "                View modes can be mixed as in 'Var' or 'Vus'.\n"
-    "     database   is the name of a database you wish to load on startup.\n";
+    "     database   is the name of a database you wish to load on startup.\n"
+    "     -}         compiles the definition file into its database and ends.\n"
+    "     -h, --help shows this text; --version the version.\n";
 
 std::string format_line(const char* format, const char* argument) {
     int n = std::snprintf(nullptr, 0, format, argument);
@@ -71,7 +73,13 @@ void print_usage() { std::fputs(usage_text().c_str(), stderr); }
 void parse_command_line(CommandLine& cl, int argc, const char* const* argv) {
     for (int i = 1; i < argc && cl.exit_status < 0; ++i) {
         const char* arg = argv[i] ? argv[i] : "";
-        if (arg[0] == '-') {
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            cl.output = usage_text();
+            cl.exit_status = 0;
+        } else if (std::strcmp(arg, "--version") == 0) {
+            cl.output = std::string(title_line()) + "\n";
+            cl.exit_status = 0;
+        } else if (arg[0] == '-') {
             switch (arg[1]) {
             case '}':
                 if (arg[2] == '\0') {

@@ -18,11 +18,14 @@ struct CommandLine {
     int order = ORDER_SEQUENTIAL;
     int exit_status = -1;          // 0 or 1 when the program is to end at once, else -1
     std::string messages;          // what goes to standard error, in order
+    std::string output;            // what goes to standard output (--help, --version)
 };
 
 // Examines argv[1..argc-1] left to right into cl. An error stops the examination with
 // exit_status 1 and its message (and the usage text where it belongs) in messages;
 // "Database file already specified" notices are collected and processing goes on.
+// "--help" or "-h" (the usage) and "--version" (the title line) end it with
+// exit_status 0 and the text in output.
 void parse_command_line(CommandLine& cl, int argc, const char* const* argv);
 
 // "Norvane V" and the version, and the second heading line.

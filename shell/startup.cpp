@@ -111,8 +111,11 @@ void run_program(int argc, char** argv) {
     CommandLine cl;
     parse_command_line(cl, argc, argv);
     std::fputs(cl.messages.c_str(), stderr);
+    std::fputs(cl.output.c_str(), stdout);
     if (cl.exit_status >= 0) {
         std::fflush(stderr);
+        // The usage or the version that cannot be written (a full disk) is no success.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) std::exit(1);
         std::exit(cl.exit_status);
     }
     batch_mode = cl.batch;
@@ -126,9 +129,15 @@ void run_program(int argc, char** argv) {
         std::exit(1);
     }
 
-    // A terminal that cannot show the screen is refused before anything is written
-    // to it; a batch compile needs no terminal.
+    // Without a terminal on both standard input and output (output to a file, input
+    // from /dev/null) nothing could be shown or typed; a terminal that cannot show the
+    // screen is refused before anything is written to it. A batch compile needs none.
     if (!batch_mode) {
+        if (const char* missing = screen_missing_terminal()) {
+            std::fprintf(stderr, "norv needs a terminal: %s is not one\n", missing);
+            std::fflush(stderr);
+            std::exit(1);
+        }
         std::string refusal = screen_terminal_refusal();
         if (!refusal.empty()) {
             std::fprintf(stderr, "%s\n", refusal.c_str());

@@ -168,6 +168,13 @@ const ConsoleBackend* console_current() { return active_backend(); }
 
 static bool on_terminals() { return isatty(0) && isatty(1); }
 
+const char* screen_missing_terminal() {
+    if (st().backend != nullptr) return nullptr;
+    if (!isatty(0)) return "standard input";
+    if (!isatty(1)) return "standard output";
+    return nullptr;
+}
+
 std::string screen_terminal_refusal() {
     const ScreenState& s = st();
     if (s.backend != nullptr || !on_terminals()) return "";

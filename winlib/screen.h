@@ -48,6 +48,10 @@ bool init_screen(int rows, int retrace_wait);
 // no cursor addressing; see terminal_refusal), or "" when it can show the screen or
 // when no terminal is in use (the in-memory grid then serves).
 std::string screen_terminal_refusal();
+// "standard input" or "standard output" when that one is no terminal and no backend
+// was chosen for the screen (init_screen would fall back to the in-memory grid), else
+// nullptr.
+const char* screen_missing_terminal();
 void shutdown_screen();
 bool screen_started();
 

@@ -199,7 +199,7 @@ TEST(Database, ReaderNamesTheFailedCheckAndItsPlace) {
         EXPECT_EQ(why.fault, c.fault);
         EXPECT_EQ(why.text, c.reason);
         EXPECT_EQ(db.bytes, c.bytes);
-        if (c.fault == DatabaseFault::none) EXPECT_EQ(db.index.size(), 3u);
+        if (c.fault == DatabaseFault::none) { EXPECT_EQ(db.index.size(), 3u); }
 
         // The same bytes decoded as a front part, the texts left in the "file".
         const auto* raw = reinterpret_cast<const uint8_t*>(c.bytes.data());

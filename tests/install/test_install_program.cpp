@@ -238,8 +238,8 @@ TEST(InstallProgram, EveryAbort) {
         if (!c.free.empty()) s.env.push_back({"NORV_INSTALL_FREE", c.free});
         ASSERT_TRUE(s.start());
         ASSERT_TRUE(s.wait("Do you wish to proceed with the installation (Y/N)?"));
-        if (c.stage >= 1) ASSERT_TRUE(s.answer("Do you wish to proceed with the installation (Y/N)?", "y"));
-        if (c.stage >= 1) ASSERT_TRUE(s.wait(" Skip Drives"));
+        if (c.stage >= 1) { ASSERT_TRUE(s.answer("Do you wish to proceed with the installation (Y/N)?", "y")); }
+        if (c.stage >= 1) { ASSERT_TRUE(s.wait(" Skip Drives")); }
         if (c.stage >= 2) {
             ASSERT_TRUE(s.answer(" Skip Drives", "Enter"));
             ASSERT_TRUE(s.answer("Is this correct (Y/N)?", "y"));
@@ -254,9 +254,9 @@ TEST(InstallProgram, EveryAbort) {
             ASSERT_TRUE(s.type_directory(s.vol + "/target"));
             ASSERT_TRUE(s.answer("Are you sure (Y/N)?", "y"));
         }
-        if (c.key) ASSERT_TRUE(s.press(c.key));
+        if (c.key) { ASSERT_TRUE(s.press(c.key)); }
         EXPECT_TRUE(s.finished(c.status, c.last_text));
-        if (c.stage >= 4) EXPECT_TRUE(fs::is_empty(s.vol + "/target"));
+        if (c.stage >= 4) { EXPECT_TRUE(fs::is_empty(s.vol + "/target")); }
     }
 }
 

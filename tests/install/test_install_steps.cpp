@@ -162,7 +162,7 @@ TEST(InstallTarget, EntriesBecomeAbsolutePathsWithoutATrailingSlash) {
     EXPECT_EQ(normalise_directory_entry("/"), "/");
     EXPECT_EQ(normalise_directory_entry("   "), "");
     EXPECT_EQ(normalise_directory_entry("norv"), join_dir(console.start_directory, "norv"));
-    if (!home.empty()) EXPECT_EQ(normalise_directory_entry("~/norv"), join_dir(home, "norv"));
+    if (!home.empty()) { EXPECT_EQ(normalise_directory_entry("~/norv"), join_dir(home, "norv")); }
 }
 
 // The room asked for is the package's own size (the sum of its files) and the margin of

@@ -69,7 +69,7 @@ TEST(Package, TheManualGivesEveryHelpTopicFromTheSameSource) {
         EXPECT_NE(heading, std::string::npos) << title;
         size_t text_start = help.find_first_not_of('\n', end);
         std::string first = help.substr(text_start, help.find('\n', text_start) - text_start);
-        if (first[0] != '@') EXPECT_NE(manual.find(first, heading), std::string::npos) << title << ": " << first;
+        if (first[0] != '@') { EXPECT_NE(manual.find(first, heading), std::string::npos) << title << ": " << first; }
         ++topics;
         at = end;
     }

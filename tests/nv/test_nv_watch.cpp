@@ -125,7 +125,7 @@ TEST(NvWatch, CtrlCEndsItAndWithoutATerminalItPrintsOnce) {
     long before = tmux_cpu_ms(watch);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     long after = tmux_cpu_ms(watch);
-    if (before >= 0 && after >= 0) EXPECT_LE(after - before, 50);
+    if (before >= 0 && after >= 0) { EXPECT_LE(after - before, 50); }
     ASSERT_TRUE(tmux_send(watch, {"C-c"}));
     ASSERT_TRUE(tmux_wait_exit(watch));
     EXPECT_EQ(watch.exit_status, 0);

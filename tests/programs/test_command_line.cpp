@@ -29,7 +29,7 @@ extern char** environ;
 namespace {
 
 const std::string NORV = std::string(NORV_DIST_DIR) + "/norv";
-const char* STARTUP_LINE = "Norvane V" NORV_VERSION "\nA quiz system for text terminals\nInitializing... Please Wait\n";
+const char* NO_INPUT_TERMINAL = "norv needs a terminal: standard input is not one\n";
 
 using Outcome = ProgramOutcome;
 
@@ -90,10 +90,11 @@ TEST(CommandLineProgram, MessagesAndExitStatuses) {
         {{"?x"}, 1, usage_text()},
         {{"-x"}, 1, "Unknown option: -x\n" + usage_text()},
         {{"A", "B", "-q"}, 1, "Database file already specified: B ignored\nUnknown option: -q\n" + usage_text()},
-        // Without a terminal the program starts, finds no key to read and ends.
-        {{}, 0, STARTUP_LINE},
-        {{"-vRa"}, 0, STARTUP_LINE},
-        {{"-V"}, 0, STARTUP_LINE},
+        // Standard input from /dev/null: one line, before the banner and anything else.
+        {{}, 1, NO_INPUT_TERMINAL},
+        {{"-vRa"}, 1, NO_INPUT_TERMINAL},
+        {{"DEMO1"}, 1, NO_INPUT_TERMINAL},
+        {{"A", "B"}, 1, "Database file already specified: B ignored\n" + std::string(NO_INPUT_TERMINAL)},
     };
     Sandbox box;
     for (const Case& c : cases) {
@@ -104,33 +105,47 @@ TEST(CommandLineProgram, MessagesAndExitStatuses) {
         EXPECT_EQ(o.status, c.status) << label;
         EXPECT_EQ(o.err, c.err) << label;
         EXPECT_EQ(o.out, "") << label;
-        // Errors end the program before anything else (they come first in the table):
-        // no configuration file was written.
-        if (c.status == 1) {
-            EXPECT_FALSE(fs::exists(box.config)) << label;
-        }
+        // Errors end the program before anything else: no configuration file was
+        // written.
+        EXPECT_FALSE(fs::exists(box.config)) << label;
     }
 }
 
-TEST(CommandLineProgram, SecondDatabaseNameIsANoticeOnly) {
+// The usage and the version go to standard output with status 0, also without a
+// terminal; nothing else is written.
+TEST(CommandLineProgram, HelpAndVersionOnStandardOutput) {
     Sandbox box;
-    Outcome o = box.run({"A", "B"});
+    for (const char* arg : {"--help", "-h"}) {
+        Outcome o = box.run({arg}, Input::SilentPipe);
+        EXPECT_EQ(o.status, 0) << arg;
+        EXPECT_EQ(o.out, usage_text()) << arg;
+        EXPECT_EQ(o.err, "") << arg;
+    }
+    Outcome o = box.run({"--version"}, Input::SilentPipe);
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.err.rfind("Database file already specified: B ignored\n", 0), 0u) << o.err;
-    EXPECT_NE(o.err.find(STARTUP_LINE), std::string::npos) << o.err;
-    EXPECT_EQ(o.err.find("A ignored"), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "Norvane V5.30\n");
+    EXPECT_EQ(o.err, "");
+    EXPECT_FALSE(fs::exists(box.config));
+    EXPECT_TRUE(fs::is_empty(box.work));
+    // A usage that cannot be written is no success.
+    if (fs::exists("/dev/full")) {
+        ProgramRun full;
+        full.program = "/bin/sh";
+        full.args = {"-c", "exec \"$0\" --help >/dev/full", NORV};
+        full.directory = box.work;
+        EXPECT_EQ(run_program(full).status, 1);
+    }
 }
 
-TEST(CommandLineProgram, StartWithoutTerminalEndsAndWritesTheConfiguration) {
+// Standard input a pipe that nobody writes to: refused at once, not waited on.
+TEST(CommandLineProgram, StartWithoutTerminalIsRefusedAtOnce) {
     Sandbox box;
     Outcome o = box.run({}, Input::SilentPipe, 10000);
     EXPECT_FALSE(o.timed_out) << "waited for a key that cannot come";
-    EXPECT_EQ(o.status, 0);
-    std::string cfg = read_file(box.config + "/norv/NORV.CFG");
-    if (!fs::exists(fs::path(NORV).parent_path() / "NORV.CFG")) {
-        ASSERT_EQ(cfg.size(), 384u);
-        EXPECT_EQ(cfg.substr(0, 6), "\x07\x70\x0F\x8F\x07/");
-    }
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, NO_INPUT_TERMINAL);
+    EXPECT_EQ(o.out, "");
+    EXPECT_FALSE(fs::exists(box.config));
 }
 
 const char* QUIZ =
@@ -295,6 +310,41 @@ TEST(CommandLineProgram, PasteModeIsOffAfterEveryWayOut) {
         ASSERT_TRUE(tmux_wait_settled(run));
         TmuxScreen s = tmux_capture(run);
         for (const std::string& line : s.lines) EXPECT_EQ(line.find("200~"), std::string::npos) << tmux_dump(s);
+    }
+}
+
+// In a terminal with one of standard input or output redirected: one line on standard
+// error naming the one that is not a terminal, status 1, nothing on the screen or in
+// the file, no configuration written.
+TEST(CommandLineProgram, RedirectedInputOrOutputIsRefused) {
+    TMUX_REQUIRE();
+    struct Case {
+        const char* redirect;
+        const char* line;
+    };
+    const Case cases[] = {
+        {">out.txt", "norv needs a terminal: standard output is not one\n"},
+        {"</dev/null", "norv needs a terminal: standard input is not one\n"},
+        {"</dev/null >out.txt", "norv needs a terminal: standard input is not one\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.redirect);
+        TmuxRun run;
+        ASSERT_TRUE(tmux_prepare(run));
+        fs::copy_file(std::string(NORV_DIST_DIR) + "/DEMO1.NV", tmux_path(run, "DEMO1.NV"));
+        TmuxOptions options;
+        options.program = "/bin/sh";
+        options.args = {"-c", std::string("exec \"$0\" DEMO1 2>err.txt ") + c.redirect, tmux_norv_path()};
+        ASSERT_TRUE(tmux_start(run, options));
+        ASSERT_TRUE(tmux_wait_exit(run, 10000));
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(read_file(tmux_path(run, "err.txt")), c.line);
+        if (fs::exists(tmux_path(run, "out.txt"))) {
+            EXPECT_EQ(read_file(tmux_path(run, "out.txt")), "");
+        }
+        EXPECT_FALSE(fs::exists(tmux_home_path(run, ".config/norv/NORV.CFG")));
+        TmuxScreen s = tmux_capture(run);
+        for (const std::string& line : s.lines) EXPECT_EQ(line.find("No Database"), std::string::npos);
     }
 }
 

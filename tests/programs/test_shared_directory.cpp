@@ -805,12 +805,12 @@ TEST(SharedDirectory, HangUpsAtRandomMomentsLeaveOneWholeRecordAndNoTemporary) {
             o.program = run.dir + "/bin/norv";
             ASSERT_TRUE(tmux_start(run, o));
             ASSERT_TRUE(tmux_wait_for_text(run, "configuration file"));
-            if (random() % 2) ASSERT_TRUE(tmux_type(run, "/nowhere"));
+            if (random() % 2) { ASSERT_TRUE(tmux_type(run, "/nowhere")); }
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             ASSERT_TRUE(hang_up(run));
             EXPECT_TRUE(no_hidden_files(tmux_home_path(run, ".config/norv")));
             std::string cfg = tmux_home_path(run, ".config/norv/NORV.CFG");
-            if (fs::exists(cfg)) EXPECT_EQ(fs::file_size(cfg), 384u);
+            if (fs::exists(cfg)) { EXPECT_EQ(fs::file_size(cfg), 384u); }
             EXPECT_FALSE(fs::exists(tmux_path(run, "quiz.SCR")));
             continue;
         }
@@ -818,7 +818,7 @@ TEST(SharedDirectory, HangUpsAtRandomMomentsLeaveOneWholeRecordAndNoTemporary) {
         ASSERT_TRUE(tmux_wait_for_text(run, "Please Enter Your Name"));
         ASSERT_TRUE(enter(run, "Hu"));
         ASSERT_TRUE(tmux_wait_for_text(run, "One?"));
-        if (i % 2) ASSERT_TRUE(enter(run, "1"));
+        if (i % 2) { ASSERT_TRUE(enter(run, "1")); }
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         ASSERT_TRUE(hang_up(run));
         std::string scores = read_file(tmux_path(run, "quiz.SCR"));

@@ -117,10 +117,12 @@ TEST(Utilities, PasswordThenEveryUtilityThroughTheMenu) {
     const std::string hidden = read_file(scr);
     ASSERT_TRUE(wait_then(run, "No Database", {"Alt+U", "D"}));
     ASSERT_TRUE(choose_the_file(run, "QUIZ.SCR"));
+    // The status panel shows "No Database" all the while, and the backup is written
+    // before the decoded file: only the decoded QUIZ.SCR itself says decode is done.
+    const std::string decoded = scoretest::plain(records);
     ASSERT_TRUE(tmux_wait_for(
-        run, [&](const TmuxScreen&) { return fs::exists(tmux_path(run, "QUIZ.BAK")); }, "QUIZ.BAK"));
-    ASSERT_TRUE(tmux_wait_for_text(run, "No Database"));
-    EXPECT_EQ(read_file(scr), scoretest::plain(records));
+        run, [&](const TmuxScreen&) { return read_file(scr) == decoded; }, "the decoded QUIZ.SCR"));
+    ASSERT_TRUE(tmux_wait_settled(run));
     EXPECT_EQ(read_file(tmux_path(run, "QUIZ.BAK")), hidden);
     // Once more: the file is plain now.
     ASSERT_TRUE(wait_then(run, "No Database", {"Alt+U", "D"}));

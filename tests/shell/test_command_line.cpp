@@ -71,6 +71,7 @@ TEST(CommandLine, Table) {
         CommandLine cl = parse(c.args);
         EXPECT_EQ(cl.exit_status, c.status) << label;
         EXPECT_EQ(cl.messages, expand(c.messages)) << label;
+        EXPECT_EQ(cl.output, "") << label;
         EXPECT_EQ(cl.database_name, c.database) << label;
         EXPECT_EQ(cl.batch, c.batch) << label;
         EXPECT_EQ(cl.batch_file, c.batch_file) << label;
@@ -78,6 +79,38 @@ TEST(CommandLine, Table) {
             EXPECT_EQ(cl.view, c.view) << label;
             EXPECT_EQ(cl.order, c.order) << label;
         }
+    }
+}
+
+// --help, -h and --version write to standard output and end at once with status 0;
+// the notices before them stay, what follows them is not examined.
+TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
+    struct Out {
+        std::vector<std::string> args;
+        std::string output;   // "+USAGE" stands for the usage text
+        std::string messages;
+    };
+    const Out cases[] = {
+        {{"--help"}, "+USAGE", ""},
+        {{"-h"}, "+USAGE", ""},
+        {{"--version"}, "Norvane V5.30\n", ""},
+        {{"A", "B", "--help", "-x"}, "+USAGE", "Database file already specified: B ignored\n"},
+        {{"--version", "-Vq"}, "Norvane V5.30\n", ""},
+    };
+    for (const Out& c : cases) {
+        std::string label;
+        for (const std::string& a : c.args) label += "[" + a + "]";
+        CommandLine cl = parse(c.args);
+        EXPECT_EQ(cl.exit_status, 0) << label;
+        EXPECT_EQ(cl.output, expand(c.output)) << label;
+        EXPECT_EQ(cl.messages, c.messages) << label;
+    }
+    // Only the whole word: anything else with a dash is still an unknown option.
+    for (const char* arg : {"--helpme", "-hx", "--versions", "--"}) {
+        CommandLine cl = parse({arg});
+        EXPECT_EQ(cl.exit_status, 1) << arg;
+        EXPECT_EQ(cl.output, "") << arg;
+        EXPECT_EQ(cl.messages, "Unknown option: " + std::string(arg) + "\n" + usage_text()) << arg;
     }
 }
 
@@ -98,12 +131,17 @@ TEST(CommandLine, EmptyArgumentDoesNotTakeTheDatabaseName) {
 TEST(CommandLine, UsageTextHeadingAndBody) {
     EXPECT_STREQ(title_line(), "Norvane V" NORV_VERSION);
     std::string usage = usage_text();
+    // The options as they are typed: -V with its dash, -} and the help options.
     std::string head = std::string("Norvane V" NORV_VERSION "\n") + heading_line() + "\n\nUsage:\n\n"
-                       "     NORV [V[a|u][s|r]] [database name]\n\nWhere:\n\n";
+                       "     norv [-V[a|u][s|r]] [database name]\n"
+                       "     norv '-}definition'\n\nWhere:\n\n";
     EXPECT_EQ(usage.compare(0, head.size(), head), 0) << usage;
-    std::string tail = "     database   is the name of a database you wish to load on startup.\n";
-    ASSERT_GE(usage.size(), tail.size());
-    EXPECT_EQ(usage.substr(usage.size() - tail.size()), tail);
+    for (const char* line : {"     -V         says you want to specify the view option(s)\n",
+                             "     database   is the name of a database you wish to load on startup.\n",
+                             "     -}         compiles the definition file into its database and ends.\n",
+                             "     -h, --help shows this text; --version the version.\n"})
+        EXPECT_NE(usage.find(line), std::string::npos) << line;
+    EXPECT_EQ(usage.back(), '\n');
     EXPECT_NE(std::string(heading_line()), "");
 }
 

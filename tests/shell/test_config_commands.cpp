@@ -74,7 +74,7 @@ TEST(EditorArguments, WordsNamePlaceholderAndEnvironment) {
         EnvGuard editor("EDITOR", c.editor);
         std::vector<std::string> args;
         EXPECT_EQ(editor_arguments(c.command, path, args), c.result);
-        if (c.result == EditorArguments::ok) EXPECT_EQ(args, c.args);
+        if (c.result == EditorArguments::ok) { EXPECT_EQ(args, c.args); }
     }
 }
 
@@ -164,7 +164,7 @@ TEST_F(ConfigCommands, MenuSelectorRefusesWhatCannotOpenTheMenusAndSavesTheRest)
     Screen after = snapshot();
     EXPECT_NE(text_of(after, 20, 0, 80).find("'*' for Menus"), std::string::npos);
     for (int r = 0; r < 25; ++r)
-        if (r != 20) EXPECT_EQ(text_of(after, r, 0, 80), text_of(before, r, 0, 80)) << r;
+        if (r != 20) { EXPECT_EQ(text_of(after, r, 0, 80), text_of(before, r, 0, 80)) << r; }
     mem_console_reset();
     push({KC_ESC});
     EXPECT_EQ(run_menu_bar('*', menu_bar, "~~Using the Menu System"), 0);

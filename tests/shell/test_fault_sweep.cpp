@@ -192,7 +192,7 @@ TEST_F(FaultSweepTest, BatchCompileOverAnOlderDatabase) {
             // A failed compile removes the database of that name, as the compiler does
             // after any error; when that removal is the call that failed, the old one
             // stays. Nothing else may stand there.
-            if (exists(work("quiz.NV"))) EXPECT_TRUE(holds(read_bytes(work("quiz.NV")), old_bytes, "old database"));
+            if (exists(work("quiz.NV"))) { EXPECT_TRUE(holds(read_bytes(work("quiz.NV")), old_bytes, "old database")); }
             EXPECT_GT(results.error_count, 0u);
             EXPECT_GT(seen.errors, 0) << "the failure was not reported";
         }

@@ -4,6 +4,7 @@
 // the students' records are counted in the score file. No figure is judged here.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -82,18 +83,64 @@ TEST(BenchDriver, TimingIsTheMedianOfTheRuns) {
     EXPECT_GT(v[1], 0.0);   // peak memory in KiB
 }
 
+// The program and its reference each run RUNS times, in turn.
+TEST(BenchDriver, PairTimesBothInTurn) {
+    Dir dir;
+    ProgramOutcome r = driver(dir, {"pair", "2", "/bin/sleep", "0.2", "--", "/bin/true"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<double> v = numbers(r.out);
+    ASSERT_EQ(v.size(), 4u) << r.out;
+    EXPECT_GE(v[0], 200.0);
+    EXPECT_LT(v[1], 200.0);
+    EXPECT_GT(v[2], 0.0);
+    EXPECT_GT(v[3], 0.0);
+    // A failing reference fails the pair; "--" with nothing after it is a usage error.
+    EXPECT_NE(driver(dir, {"pair", "1", "/bin/true", "--", "/bin/false"}).status, 0);
+    EXPECT_NE(driver(dir, {"pair", "1", "/bin/true", "--"}).status, 0);
+}
+
 TEST(BenchDriver, OpenWaitsForTheFirstQuestion) {
     Dir dir;
     std::string quiz = compiled_quiz(dir, 50, "");
     ProgramOutcome r = driver(dir, {"open", "1", dist_path("norv"), quiz, "Firstquestion"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<double> v = numbers(r.out);
-    ASSERT_EQ(v.size(), 2u) << r.out;
+    ASSERT_EQ(v.size(), 3u) << r.out;
     EXPECT_GT(v[0], 0.0);
     EXPECT_GT(v[1], 0.0);
-    // A text that never appears is an error, not a figure.
-    r = driver(dir, {"open", "1", dist_path("norv"), quiz, "Nosuchtextanywhere"});
+    // What opening read of the database: more than nothing, at most all of it.
+    EXPECT_GT(v[2], 0.0);
+    EXPECT_LE(v[2], double(fs::file_size(quiz)));
+    // The reference reads as many bytes ("%bytes%") and is timed beside it.
+    r = driver(dir, {"open", "2", dist_path("norv"), quiz, "Firstquestion", "30000", "--", "/bin/sh", "-c",
+                     "[ \"$0\" -gt 0 ] && head -c \"$0\" \"$1\" >/dev/null", "%bytes%", quiz});
+    ASSERT_EQ(r.status, 0) << r.err;
+    v = numbers(r.out);
+    ASSERT_EQ(v.size(), 4u) << r.out;
+    EXPECT_GT(v[3], 0.0);
+    // A text that never appears is an error, not a figure, once the limit has passed.
+    auto start = std::chrono::steady_clock::now();
+    r = driver(dir, {"open", "1", dist_path("norv"), quiz, "Nosuchtextanywhere", "1500"});
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("\"Nosuchtextanywhere\" did not appear on the screen within 1500 ms"),
+              std::string::npos)
+        << r.err;
+    EXPECT_GE(seconds, 1.5);
+    EXPECT_LT(seconds, 15.0);
+}
+
+// The CPU of a waiting norv in nanoseconds, beside the wall time it waited.
+TEST(BenchDriver, IdleMeasuresTheCpuOfTheWait) {
+    Dir dir;
+    std::string quiz = compiled_quiz(dir, 50, "");
+    ProgramOutcome r = driver(dir, {"idle", "1", dist_path("norv"), quiz, "Firstquestion"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<double> v = numbers(r.out);
+    ASSERT_EQ(v.size(), 2u) << r.out;
+    EXPECT_GE(v[0], 0.0);
+    EXPECT_LT(v[0], v[1]);
+    EXPECT_GE(v[1], 1000.0);
 }
 
 TEST(BenchDriver, ScreenCountsTheBytesOfEachStep) {
