@@ -526,8 +526,9 @@ TEST(GiftRules, NoAcceptedAnswerNamesAWrongChoice) {
             const std::string label = choices[k].substr(0, choices[k].find(')'));
             for (const std::string& a : o.db.answers[0]) {
                 EXPECT_FALSE(same_letters(a, label)) << a;
-                if (std::find(right_labels.begin(), right_labels.end(), a) == right_labels.end())
+                if (std::find(right_labels.begin(), right_labels.end(), a) == right_labels.end()) {
                     EXPECT_FALSE(same_letters(a, u8(item.answers[k].text))) << a;
+                }
             }
         }
     }

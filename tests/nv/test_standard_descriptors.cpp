@@ -154,7 +154,9 @@ TEST(StandardDescriptors, ClosedOnesNeverCarryTheCompilesFiles) {
 
         Finding f = follow(r.trace, box.root);
         // The situation arose: the system did give the compile's files low descriptors.
-        if (c.low_slots_free) EXPECT_GE(f.low_opens, 1) << r.trace;
+        if (c.low_slots_free) {
+            EXPECT_GE(f.low_opens, 1) << r.trace;
+        }
         std::string faults;
         for (const std::string& line : f.faults) faults += line + "\n";
         EXPECT_TRUE(f.faults.empty()) << "I/O on a standard descriptor holding a file:\n" << faults;

@@ -335,6 +335,12 @@ TEST(CommandLineProgram, RedirectedInputOrOutputIsRefused) {
         TmuxOptions options;
         options.program = "/bin/sh";
         options.args = {"-c", std::string("exec \"$0\" DEMO1 2>err.txt ") + c.redirect, tmux_norv_path()};
+        // The run's own configuration (every run gets a copy of the defaults) stays as it
+        // was: nothing is written.
+        const std::string config = tmux_home_path(run, ".config/norv/NORV.CFG");
+        const bool had_config = fs::exists(config);
+        const std::string config_before = had_config ? read_file(config) : "";
+        const auto config_time = had_config ? fs::last_write_time(config) : fs::file_time_type{};
         ASSERT_TRUE(tmux_start(run, options));
         ASSERT_TRUE(tmux_wait_exit(run, 10000));
         EXPECT_EQ(run.exit_status, 1);
@@ -342,7 +348,11 @@ TEST(CommandLineProgram, RedirectedInputOrOutputIsRefused) {
         if (fs::exists(tmux_path(run, "out.txt"))) {
             EXPECT_EQ(read_file(tmux_path(run, "out.txt")), "");
         }
-        EXPECT_FALSE(fs::exists(tmux_home_path(run, ".config/norv/NORV.CFG")));
+        EXPECT_EQ(fs::exists(config), had_config);
+        if (had_config) {
+            EXPECT_EQ(read_file(config), config_before);
+            EXPECT_EQ(fs::last_write_time(config), config_time);
+        }
         TmuxScreen s = tmux_capture(run);
         for (const std::string& line : s.lines) EXPECT_EQ(line.find("No Database"), std::string::npos);
     }
