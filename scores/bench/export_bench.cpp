@@ -1,5 +1,6 @@
 // The score exports on large score files: time and peak memory.
-//   export_bench generate N file   writes N records of a 50-question quiz (answers kept)
+//   export_bench generate N file [scrambled]   writes N records of a 50-question quiz
+//                                  (answers kept), plain or scrambled
 //   export_bench summary file      Export Score Summary, then its time and peak RSS
 //   export_bench full file         Export Score File, the same
 // bench/export_memory.sh runs them for 1,000, 10,000 and 100,000 records beside cp.
@@ -48,18 +49,19 @@ ScoreRecord record_of(long i) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s generate N file | summary file | full file\n", argv[0]);
+        std::fprintf(stderr, "usage: %s generate N file [scrambled] | summary file | full file\n", argv[0]);
         return 1;
     }
     set_quiz_message_handler(print_message);
     std::string mode = argv[1];
-    if (mode == "generate" && argc == 4) {
+    if (mode == "generate" && (argc == 4 || (argc == 5 && std::string(argv[4]) == "scrambled"))) {
+        const bool scrambled = argc == 5;
         long n = std::atol(argv[2]);
         ReplaceFile file;
         if (!replace_begin(file, argv[3])) return 1;
         std::string block;
         for (long i = 0; i < n; ++i) {
-            block += score_record_bytes(record_of(i), false);
+            block += score_record_bytes(record_of(i), scrambled);
             if (block.size() > (size_t(1) << 20) || i + 1 == n) {
                 replace_write(file, block.data(), block.size());
                 block.clear();
