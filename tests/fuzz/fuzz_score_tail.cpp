@@ -2,7 +2,8 @@
 // for the file (the first byte of the input chooses the plain or the scrambled form of
 // the record). After the write the file must be what was there, or what was there up to
 // the end of a whole record when the rest begins like a record, or what was there and a
-// line end, followed by the record exactly.
+// line end, followed by the record exactly. A file that does not begin with a record
+// takes none and stays as it was.
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -61,6 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.cells = {"1.00"};
     r.score_file = path;
     r.scrambled = (data[0] & 1) != 0;
+    // A file that holds something but does not begin with a record ("Student Name:",
+    // plain or scrambled) is no score file: nothing is appended to it.
+    static const std::string LABEL = "Student Name:";
+    bool plain_start = before.compare(0, LABEL.size(), LABEL) == 0;
+    bool scrambled_start = before.size() >= LABEL.size();
+    for (size_t i = 0; scrambled_start && i < LABEL.size(); ++i)
+        scrambled_start = uint8_t(before[i]) == (uint8_t(LABEL[i]) ^ SCORE_KEY_BYTE);
+    if (!before.empty() && !plain_start && !scrambled_start) {
+        if (write_score_record(r) || read_all(path) != before) std::abort();
+        return 0;
+    }
     if (!write_score_record(r)) std::abort();
 
     const std::string record = score_record_bytes(r, r.scrambled);
