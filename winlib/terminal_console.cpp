@@ -25,10 +25,10 @@
 #include <wchar.h>
 
 #include "winlib/console.h"
-#include "winlib/platform/cp437.h"
-#include "winlib/platform/keydecode.h"
-#include "winlib/platform/palette.h"
-#include "winlib/platform/signals.h"
+#include "platform/cp437.h"
+#include "platform/keydecode.h"
+#include "platform/palette.h"
+#include "platform/signals.h"
 #include "winlib/terminal_console.h"
 #include "winlib/screen.h"
 

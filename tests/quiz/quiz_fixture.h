@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "compiler/compile.h"
-#include "quiz/data/database.h"
-#include "quiz/data/question_store.h"
-#include "quiz/data/quiz_notify.h"
+#include "data/database.h"
+#include "data/question_store.h"
+#include "data/quiz_notify.h"
 
 namespace quiztest {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "quiz/data/saved_quiz.h"
-#include "winlib/platform/lists.h"
+#include "data/saved_quiz.h"
+#include "platform/lists.h"
 
 struct OwnedQuizSets {
     QuizSets sets;

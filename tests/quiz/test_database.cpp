@@ -9,9 +9,9 @@
 #include "hand_database.h"
 #include "tests/compiler/database_cases.h"
 #include "quiz_fixture.h"
-#include "quiz/data/score_key.h"
-#include "winlib/platform/lists.h"
-#include "winlib/platform/fileio.h"
+#include "data/score_key.h"
+#include "platform/lists.h"
+#include "platform/fileio.h"
 
 using namespace quiztest;
 

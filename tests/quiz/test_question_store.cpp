@@ -5,7 +5,7 @@
 
 #include "hand_database.h"
 #include "quiz_fixture.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 using namespace quiztest;
 

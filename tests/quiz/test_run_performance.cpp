@@ -7,7 +7,7 @@
 
 #include "tests/harness/pty.h"
 #include "tests/quiz/run_fixture.h"
-#include "winlib/platform/signals.h"
+#include "platform/signals.h"
 #include "winlib/terminal_console.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "tests/quiz/quiz_sets.h"
 #include "compiler/database_format.h"
-#include "quiz/data/saved_quiz.h"
+#include "data/saved_quiz.h"
 #include "quiz_fixture.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 using namespace quiztest;
 

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "hand_database.h"
-#include "quiz/data/score_math.h"
+#include "data/score_math.h"
 #include "quiz_fixture.h"
 
 using namespace quiztest;

@@ -7,11 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "quiz/data/saved_quiz.h"
+#include "data/saved_quiz.h"
 #include "quiz/score_entry.h"
-#include "quiz/data/score_key.h"
+#include "data/score_key.h"
 #include "tests/quiz/quiz_fixture.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 using namespace quiztest;
 

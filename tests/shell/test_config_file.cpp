@@ -12,7 +12,7 @@
 #include "sandbox.h"
 #include "winlib/colors.h"
 #include "winlib/config_file.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 namespace fs = std::filesystem;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "winlib/platform/version.h"
+#include "platform/version.h"
 #include "compiler/compile.h"
-#include "quiz/data/database.h"
+#include "data/database.h"
 #include "quiz/quiz_run.h"
 #include "shell/quiz_hosting.h"
 #include "shell/dispatch.h"

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "sandbox.h"
-#include "winlib/platform/file_search.h"
+#include "platform/file_search.h"
 
 namespace fs = std::filesystem;
 

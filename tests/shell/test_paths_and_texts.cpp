@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "quiz/data/fixed_text.h"
+#include "data/fixed_text.h"
 #include "shell/paths.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The file layer: lookup, whole reads and writes, replace-in-one-step, appends and
 // temporary files, with faults injected through file_ops.
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 #include <gtest/gtest.h>
 

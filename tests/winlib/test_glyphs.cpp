@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iconv.h>
 
-#include "winlib/platform/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "winlib/platform/keydecode.h"
+#include "platform/keydecode.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "winlib/platform/lists.h"
+#include "platform/lists.h"
 
 namespace {
 

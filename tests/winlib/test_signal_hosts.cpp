@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include "winlib/platform/signals.h"
+#include "platform/signals.h"
 
 namespace {
 

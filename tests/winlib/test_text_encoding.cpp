@@ -1,5 +1,5 @@
 // Conversions between code page 437 text and the UTF-8 of files.
-#include "winlib/platform/cp437.h"
+#include "platform/cp437.h"
 
 #include <gtest/gtest.h>
 

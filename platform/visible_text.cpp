@@ -1,4 +1,4 @@
-#include "winlib/platform/visible_text.h"
+#include "platform/visible_text.h"
 
 #include <unistd.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 struct TextWriter {
     ReplaceFile* file = nullptr;   // null: everything stays in text

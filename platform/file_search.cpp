@@ -1,4 +1,4 @@
-#include "winlib/platform/file_search.h"
+#include "platform/file_search.h"
 
 #include <cerrno>
 #include <climits>
@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 namespace {
 

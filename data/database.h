@@ -27,7 +27,7 @@
 
 #include "compiler/database_format.h"
 #include "compiler/database_reader.h"
-#include "winlib/platform/lists.h"
+#include "platform/lists.h"
 
 // The longest stored line read_text_line returns; every caller passes this as max and
 // gives a buffer of TEXT_LINE_MAX + 1 bytes.

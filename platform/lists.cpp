@@ -1,12 +1,12 @@
 // Item lists (singly linked, with a read cursor; the items belong to the caller)
 // and counted bit sets.
-#include "winlib/platform/lists.h"
+#include "platform/lists.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "winlib/platform/out_of_memory.h"
+#include "platform/out_of_memory.h"
 
 // ---------------------------------------------------------------- item lists
 

@@ -1,4 +1,4 @@
-#include "quiz/data/fixed_text.h"
+#include "data/fixed_text.h"
 
 #include <cstdio>
 

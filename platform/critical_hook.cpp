@@ -1,4 +1,4 @@
-#include "winlib/platform/critical_hook.h"
+#include "platform/critical_hook.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
-#include "winlib/platform/keydecode.h"
+#include "platform/keydecode.h"
 
-#include "winlib/platform/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 

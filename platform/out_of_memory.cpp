@@ -1,4 +1,4 @@
-#include "winlib/platform/out_of_memory.h"
+#include "platform/out_of_memory.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
-#include "winlib/platform/text_writer.h"
+#include "platform/text_writer.h"
 
-#include "winlib/platform/cp437.h"
-#include "winlib/platform/visible_text.h"
+#include "platform/cp437.h"
+#include "platform/visible_text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The fixed texts several subsystems share (captions, extensions, termination reasons).
 #pragma once
 
-#include "winlib/platform/version.h"
+#include "platform/version.h"
 
 constexpr int FIXED_TEXT_COUNT = 31;
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "winlib/platform/keys.h"
+#include "platform/keys.h"
 
 constexpr int KEYDECODE_QUEUE = 1024;   // decoded keys not yet taken
 constexpr int KEYDECODE_SEQUENCE = 24;  // longest sequence kept; longer ones are dropped

@@ -1,4 +1,4 @@
-#include "winlib/platform/temp_files.h"
+#include "platform/temp_files.h"
 
 #include <csignal>
 #include <cstring>

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "winlib/platform/lists.h"
+#include "platform/lists.h"
 
 constexpr uint16_t SAVED_QUIZ_VERSION = 530;
 constexpr size_t SAVED_QUIZ_HEAD_SIZE = 106;

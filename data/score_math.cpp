@@ -1,9 +1,9 @@
-#include "quiz/data/score_math.h"
+#include "data/score_math.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "quiz/data/database.h"
+#include "data/database.h"
 
 uint16_t percent_of(uint32_t points, uint32_t total) {
     // Thousandths of a percent in 64 bits, so that large point sums keep every digit.

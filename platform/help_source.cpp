@@ -1,9 +1,9 @@
-#include "winlib/platform/help_source.h"
+#include "platform/help_source.h"
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "winlib/platform/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 

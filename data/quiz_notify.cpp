@@ -1,10 +1,10 @@
-#include "quiz/data/quiz_notify.h"
+#include "data/quiz_notify.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "winlib/platform/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 

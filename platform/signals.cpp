@@ -1,4 +1,4 @@
-#include "winlib/platform/signals.h"
+#include "platform/signals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,8 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "winlib/platform/keys.h"
-#include "winlib/platform/temp_files.h"
+#include "platform/keys.h"
+#include "platform/temp_files.h"
 #include <time.h>
 
 volatile std::sig_atomic_t break_flag = 0;

@@ -1,4 +1,4 @@
-#include "quiz/data/database.h"
+#include "data/database.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "compiler/compile.h"
-#include "quiz/data/question_store.h"
-#include "quiz/data/saved_quiz.h"
-#include "quiz/data/quiz_notify.h"
-#include "quiz/data/score_key.h"
-#include "winlib/platform/cp437.h"
-#include "winlib/platform/fileio.h"
+#include "data/question_store.h"
+#include "data/saved_quiz.h"
+#include "data/quiz_notify.h"
+#include "data/score_key.h"
+#include "platform/cp437.h"
+#include "platform/fileio.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "winlib/platform/palette.h"
+#include "platform/palette.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "quiz/data/saved_quiz.h"
+#include "data/saved_quiz.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,10 +14,10 @@
 
 #include "compiler/compile.h"
 #include "compiler/database_format.h"
-#include "quiz/data/database.h"
-#include "quiz/data/question_store.h"
-#include "quiz/data/quiz_notify.h"
-#include "winlib/platform/fileio.h"
+#include "data/database.h"
+#include "data/question_store.h"
+#include "data/quiz_notify.h"
+#include "platform/fileio.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,11 +11,11 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
-#include "winlib/platform/cp437.h"
-#include "winlib/platform/critical_hook.h"
-#include "winlib/platform/keys.h"
-#include "winlib/platform/signals.h"
-#include "winlib/platform/temp_files.h"
+#include "platform/cp437.h"
+#include "platform/critical_hook.h"
+#include "platform/keys.h"
+#include "platform/signals.h"
+#include "platform/temp_files.h"
 #include <poll.h>
 #include <time.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "quiz/data/question_store.h"
+#include "data/question_store.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "quiz/data/quiz_notify.h"
-#include "winlib/platform/fileio.h"
+#include "data/quiz_notify.h"
+#include "platform/fileio.h"
 
 namespace {
 
