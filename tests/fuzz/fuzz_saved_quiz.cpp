@@ -9,7 +9,7 @@
 #include "data/question_store.h"
 #include "data/quiz_notify.h"
 #include "data/saved_quiz.h"
-#include "tests/quiz/hand_database.h"
+#include "tests/data/hand_database.h"
 #include "platform/fileio.h"
 
 namespace {

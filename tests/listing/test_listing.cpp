@@ -11,7 +11,7 @@
 #include "platform/fileio.h"
 
 #include "listing/listing.h"
-#include "tests/quiz/quiz_fixture.h"
+#include "tests/data/quiz_fixture.h"
 
 using namespace quiztest;
 

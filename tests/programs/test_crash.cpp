@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "tests/compiler/database_contents.h"
-#include "tests/quiz/quiz_sets.h"
+#include "tests/data/quiz_sets.h"
 #include "compiler/compile.h"
 #include "compiler/database_reader.h"
 #include "data/database.h"

@@ -19,7 +19,7 @@
 #include "data/score_key.h"
 #include "scores/network_lock.h"
 #include "scores/score_file.h"
-#include "tests/quiz/quiz_fixture.h"
+#include "tests/data/quiz_fixture.h"
 #include "platform/fileio.h"
 
 using namespace quiztest;

@@ -8,7 +8,7 @@
 
 #include "data/score_key.h"
 #include "scores/score_decode.h"
-#include "tests/quiz/quiz_fixture.h"
+#include "tests/data/quiz_fixture.h"
 #include "tests/scores/score_fixture.h"
 #include "platform/fileio.h"
 

@@ -14,7 +14,7 @@
 #include "shell/dispatch.h"
 #include "shell/menu_clock.h"
 #include "shell/password.h"
-#include "tests/shell/sandbox.h"
+#include "tests/harness/sandbox.h"
 #include "winlib/program_block.h"
 #include "shell/menu_table.h"
 #include "shell/program.h"

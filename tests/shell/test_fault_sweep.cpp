@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "tests/compiler/database_contents.h"
-#include "tests/quiz/quiz_sets.h"
+#include "tests/data/quiz_sets.h"
 #include "compiler/compile.h"
 #include "compiler/database_reader.h"
 #include "data/database.h"
 #include "data/question_store.h"
 #include "data/quiz_notify.h"
 #include "data/saved_quiz.h"
-#include "sandbox.h"
+#include "tests/harness/sandbox.h"
 #include "scores/score_file.h"
 #include "tests/harness/fault_sweep.h"
 #include "winlib/colors.h"

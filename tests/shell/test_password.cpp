@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "shell/program.h"
-#include "tests/shell/sandbox.h"
+#include "tests/harness/sandbox.h"
 #include "tests/winlib/ui_probe.h"
 #include "platform/fileio.h"
 #include "winlib/program_block.h"

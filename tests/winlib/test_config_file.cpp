@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "sandbox.h"
+#include "tests/harness/sandbox.h"
 #include "winlib/colors.h"
 #include "winlib/config_file.h"
 #include "platform/fileio.h"

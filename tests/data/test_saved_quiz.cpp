@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <cstring>
 
-#include "tests/quiz/quiz_sets.h"
+#include "tests/data/quiz_sets.h"
 #include "compiler/database_format.h"
 #include "data/saved_quiz.h"
 #include "quiz_fixture.h"

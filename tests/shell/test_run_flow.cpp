@@ -2,7 +2,7 @@
 // next question by order and view, with subsets and the mode lock.
 #include <set>
 
-#include "tests/quiz/run_fixture.h"
+#include "tests/shell/run_fixture.h"
 
 namespace {
 

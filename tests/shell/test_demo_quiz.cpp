@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/quiz/run_fixture.h"
+#include "tests/shell/run_fixture.h"
 
 namespace {
 

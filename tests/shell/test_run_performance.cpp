@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "tests/harness/pty.h"
-#include "tests/quiz/run_fixture.h"
+#include "tests/shell/run_fixture.h"
 #include "platform/signals.h"
 #include "winlib/terminal_console.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "sandbox.h"
+#include "tests/harness/sandbox.h"
 #include "platform/file_search.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 // The status panel's fields and columns, and the quiz clock with its time limit, on a
 // clock the test moves by hand.
 #include "shell/password.h"
-#include "tests/quiz/run_fixture.h"
+#include "tests/shell/run_fixture.h"
 #include "winlib/message.h"
 #include "winlib/prompt.h"
 

@@ -1,4 +1,4 @@
-#include "sandbox.h"
+#include "tests/harness/sandbox.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -10,7 +10,7 @@
 #include "data/saved_quiz.h"
 #include "quiz/score_entry.h"
 #include "data/score_key.h"
-#include "tests/quiz/quiz_fixture.h"
+#include "tests/data/quiz_fixture.h"
 #include "platform/fileio.h"
 
 using namespace quiztest;

@@ -1,6 +1,6 @@
 // The ends of a quiz: the reasons, the final screen with and without grades, Clear,
 // Save and Restore, and a start given up at the name prompt.
-#include "tests/quiz/run_fixture.h"
+#include "tests/shell/run_fixture.h"
 
 namespace {
 

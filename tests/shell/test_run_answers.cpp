@@ -1,6 +1,6 @@
 // Answer entry and checking: the point text, the judgement of entries, what is
 // stored, withdrawing and re-answering, and the keys that end the answer field.
-#include "tests/quiz/run_fixture.h"
+#include "tests/shell/run_fixture.h"
 
 namespace {
 
