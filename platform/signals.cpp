@@ -169,6 +169,20 @@ void signal_wake() {
 
 int signal_wake_fd() { return wake_pipe[0]; }
 
+void stop_self() {
+    struct sigaction dfl = {}, old = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, &old);
+    sigset_t set, old_mask;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, &old_mask);
+    raise(SIGTSTP);
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    sigaction(SIGTSTP, &old, nullptr);
+}
+
 void drain_signal_wake() {
     if (wake_pipe[0] < 0) return;
     char buffer[64];

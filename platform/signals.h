@@ -32,6 +32,13 @@ void remove_break_handlers();
 void install_terminal_handlers();
 void remove_terminal_handlers();
 
+// Stops the process as Ctrl-Z would (the shell that started it then has the terminal)
+// and returns when it is continued: SIGTSTP with its default action, unblocked for
+// the moment, whatever handler and mask were in place put back afterwards. In a
+// process group without a job-control shell the stop may not happen and it returns
+// at once.
+void stop_self();
+
 // The read end of the pipe the handlers write to, for poll(); -1 when none.
 int signal_wake_fd();
 // Empties the pipe after a wake-up.

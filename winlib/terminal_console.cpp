@@ -487,18 +487,7 @@ void suspend() {
     give_back_modes();
     curs_set(1);
     endwin();
-    struct sigaction dfl, old;
-    std::memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(SIGTSTP, &dfl, &old);
-    sigset_t set, old_mask;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, &old_mask);
-    raise(SIGTSTP);
-    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-    sigaction(SIGTSTP, &old, nullptr);
+    stop_self();
     // Continued.
     continued_flag = 0;
     reset_prog_mode();

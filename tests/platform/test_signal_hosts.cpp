@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cerrno>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/signals.h"
@@ -77,6 +78,45 @@ TEST(SignalHosts, ADeadlineEndsABlockingCallAndLeavesNothingBehind) {
         close(pipe_fds[1]);
         if (handlers) remove_break_handlers();
     }
+}
+
+volatile std::sig_atomic_t own_tstp = 0;
+void own_tstp_handler(int) { own_tstp = 1; }
+
+// Ctrl-Z's stop: the process really stops (whatever handler and mask it had), goes
+// on when continued, and has its handler and mask back, the handler never called.
+TEST(SignalHosts, StopSelfStopsAndPutsTheHandlerAndTheMaskBack) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setpgid(0, 0);   // a group of its own, not orphaned: the stop is not discarded
+        struct sigaction act = {};
+        act.sa_handler = own_tstp_handler;
+        sigemptyset(&act.sa_mask);
+        sigaction(SIGTSTP, &act, nullptr);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTSTP);
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+        stop_self();
+        struct sigaction now = {};
+        sigaction(SIGTSTP, nullptr, &now);
+        sigset_t mask;
+        sigprocmask(SIG_BLOCK, nullptr, &mask);
+        int code = 0;
+        if (now.sa_handler != own_tstp_handler) code |= 1;
+        if (!sigismember(&mask, SIGTSTP)) code |= 2;
+        if (own_tstp) code |= 4;
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+    EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+    kill(pid, SIGCONT);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: handler not put back, 2: mask not put back, 4: handler called";
 }
 
 }  // namespace
