@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "compiler/compiler_state.h"
-#include "winlib/platform/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 

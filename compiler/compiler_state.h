@@ -11,7 +11,7 @@
 #include "compiler/macros.h"
 #include "compiler/source_reader.h"
 #include "compiler/text_file.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 enum class Block { none, question_text, answer_list, help_text, macro_body, grade_table };
 

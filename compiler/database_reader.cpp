@@ -4,7 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "compiler/char_class.h"
-#include "winlib/platform/cp437.h"
-#include "winlib/platform/fileio.h"
+#include "platform/cp437.h"
+#include "platform/fileio.h"
 
 namespace {
 

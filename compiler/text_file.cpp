@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "winlib/platform/fileio.h"
-#include "winlib/platform/temp_files.h"
+#include "platform/fileio.h"
+#include "platform/temp_files.h"
 
 namespace {
 

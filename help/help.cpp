@@ -11,11 +11,11 @@
 #include <new>
 
 #include "winlib/colors.h"
-#include "winlib/platform/file_search.h"
+#include "platform/file_search.h"
 #include "winlib/help_key.h"
 #include "winlib/message.h"
-#include "winlib/platform/cp437.h"
-#include "winlib/platform/fileio.h"
+#include "platform/cp437.h"
+#include "platform/fileio.h"
 #include "winlib/prompt.h"
 #include "winlib/screen.h"
 #include "winlib/window.h"

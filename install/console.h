@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "winlib/platform/keys.h"
+#include "platform/keys.h"
 
 constexpr int CONSOLE_ROWS = 25;
 constexpr int CONSOLE_COLUMNS = 80;

@@ -9,9 +9,9 @@
 #include "install/target.h"
 #include "install/update_script.h"
 #include "install/version.h"
-#include "winlib/platform/cp437.h"
-#include "winlib/platform/file_search.h"
-#include "winlib/platform/fileio.h"
+#include "platform/cp437.h"
+#include "platform/file_search.h"
+#include "platform/fileio.h"
 
 const char* const package_files[PACKAGE_FILE_COUNT] = {
     "READ_ME.1ST", "norv", "NORV.HLP", "NORV.DOC", "NORV.CFG", "nv", "DEMO1.DEF",

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "install/volumes.h"
-#include "winlib/platform/lists.h"
+#include "platform/lists.h"
 
 constexpr int PACKAGE_FILE_COUNT = 13;
 // The package files in the order they are checked and copied.

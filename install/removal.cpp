@@ -7,7 +7,7 @@
 #include "install/installer.h"
 #include "install/target.h"
 #include "install/version.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 namespace {
 

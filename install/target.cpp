@@ -12,8 +12,8 @@
 #include "install/installer.h"
 #include "install/shell_quote.h"
 #include "install/version.h"
-#include "winlib/platform/cp437.h"
-#include "winlib/platform/fileio.h"
+#include "platform/cp437.h"
+#include "platform/fileio.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include "install/console.h"
-#include "winlib/platform/cp437.h"
-#include "winlib/platform/keydecode.h"
-#include "winlib/platform/signals.h"
+#include "platform/cp437.h"
+#include "platform/keydecode.h"
+#include "platform/signals.h"
 
 namespace {
 

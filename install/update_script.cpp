@@ -11,7 +11,7 @@
 #include "install/installer.h"
 #include "install/shell_quote.h"
 #include "install/version.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 namespace {
 

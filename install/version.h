@@ -2,7 +2,7 @@
 // the short program name its texts use.
 #pragma once
 
-#include "winlib/platform/version.h"
+#include "platform/version.h"
 
 #define INSTALL_VERSION NORV_VERSION
 #define INSTALL_PROGRAM "NORV"

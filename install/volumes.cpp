@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sys/statvfs.h>
 
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 namespace {
 

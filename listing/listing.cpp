@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "quiz/data/database.h"
-#include "quiz/data/score_math.h"
-#include "winlib/platform/cp437.h"
+#include "data/database.h"
+#include "data/score_math.h"
+#include "platform/cp437.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 //   " Answer List " ('-') and the answers, and only when the question has help, banner
 //   " Help Text " ('-') and the help lines;
 //   banner " End " ('*').
-// The database is read through the loader (quiz/data/database.h); its failures are
+// The database is read through the loader (data/database.h); its failures are
 // the loader's messages. Texts are in the PC character set; the writer makes UTF-8.
 #pragma once
 #include <string>
 
 #include "compiler/database_format.h"
-#include "winlib/platform/text_writer.h"
+#include "platform/text_writer.h"
 
 struct ListingHeading {
     const char* title_line;     // "Norvane V" and the version

@@ -3,8 +3,8 @@
 #include <getopt.h>
 
 #include "nv/nv.h"
-#include "quiz/data/quiz_notify.h"
-#include "winlib/platform/cp437.h"
+#include "data/quiz_notify.h"
+#include "platform/cp437.h"
 
 const NvCommand NV_COMMANDS[] = {
     {"compile", "compile [-q] [-o OUT.NV] FILE.DEF...",

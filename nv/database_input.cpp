@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "nv/nv.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 bool nv_read_database_front(const std::string& path, QuizDatabase& db) {
     if (is_directory(path)) {

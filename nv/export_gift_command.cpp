@@ -8,7 +8,7 @@
 #include "nv/file_access.h"
 #include "nv/gift_writer.h"
 #include "nv/nv.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 int nv_export_gift(int argc, char** argv) {
     const NvCommand& command = *nv_find_command("export-gift");

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "nv/nv.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 bool nv_read_input(const std::string& path, std::string& data) {
     if (path == "-") {

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "nv/gift_html.h"
-#include "winlib/platform/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "winlib/platform/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 

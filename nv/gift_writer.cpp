@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "winlib/platform/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "nv/gift_import.h"
 #include "nv/gift_reader.h"
 #include "nv/nv.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 int nv_import(int argc, char** argv) {
     const NvCommand& command = *nv_find_command("import");

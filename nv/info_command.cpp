@@ -7,7 +7,7 @@
 #include "compiler/compile.h"
 #include "nv/database_input.h"
 #include "nv/nv.h"
-#include "winlib/platform/visible_text.h"
+#include "platform/visible_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "nv/nv.h"
-#include "winlib/platform/version.h"
+#include "platform/version.h"
 
 namespace {
 

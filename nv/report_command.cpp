@@ -13,8 +13,8 @@
 #include "compiler/database_reader.h"
 #include "scores/class_report.h"
 #include "scores/score_export.h"
-#include "winlib/platform/cp437.h"
-#include "winlib/platform/visible_text.h"
+#include "platform/cp437.h"
+#include "platform/visible_text.h"
 
 namespace {
 

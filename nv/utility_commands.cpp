@@ -8,12 +8,12 @@
 
 #include "listing/listing.h"
 #include "nv/nv.h"
-#include "quiz/data/fixed_text.h"
+#include "data/fixed_text.h"
 #include "scores/score_decode.h"
 #include "scores/score_export.h"
-#include "winlib/platform/fileio.h"
-#include "winlib/platform/text_writer.h"
-#include "winlib/platform/visible_text.h"
+#include "platform/fileio.h"
+#include "platform/text_writer.h"
+#include "platform/visible_text.h"
 
 namespace {
 

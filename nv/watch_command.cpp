@@ -17,10 +17,10 @@
 
 #include "nv/nv.h"
 #include "nv/watch_table.h"
-#include "winlib/platform/fileio.h"
-#include "winlib/platform/keys.h"
-#include "winlib/platform/signals.h"
-#include "winlib/platform/visible_text.h"
+#include "platform/fileio.h"
+#include "platform/keys.h"
+#include "platform/signals.h"
+#include "platform/visible_text.h"
 
 namespace {
 

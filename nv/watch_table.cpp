@@ -6,10 +6,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "quiz/data/score_key.h"
-#include "winlib/platform/cp437.h"
-#include "winlib/platform/fileio.h"
-#include "winlib/platform/visible_text.h"
+#include "data/score_key.h"
+#include "platform/cp437.h"
+#include "platform/fileio.h"
+#include "platform/visible_text.h"
 
 namespace {
 

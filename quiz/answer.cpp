@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "compiler/normalize.h"
-#include "quiz/data/database.h"
-#include "quiz/data/question_store.h"
-#include "quiz/data/quiz_notify.h"
+#include "data/database.h"
+#include "data/question_store.h"
+#include "data/quiz_notify.h"
 #include "quiz/quiz_run.h"
-#include "quiz/data/score_math.h"
+#include "data/score_math.h"
 #include "quiz/status_panel.h"
 #include "quiz/quiz_host.h"
 #include "winlib/colors.h"

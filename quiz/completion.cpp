@@ -5,14 +5,14 @@
 #include <string>
 #include <strings.h>
 
-#include "quiz/data/database.h"
-#include "quiz/data/quiz_notify.h"
+#include "data/database.h"
+#include "data/quiz_notify.h"
 #include "quiz/quiz_run.h"
-#include "quiz/data/saved_quiz.h"
-#include "quiz/data/score_math.h"
+#include "data/saved_quiz.h"
+#include "data/score_math.h"
 #include "quiz/status_panel.h"
 #include "quiz/score_entry.h"
-#include "quiz/data/fixed_text.h"
+#include "data/fixed_text.h"
 #include "quiz/quiz_host.h"
 #include "winlib/colors.h"
 #include "winlib/help_key.h"

@@ -5,10 +5,10 @@
 
 #include "quiz/answer.h"
 #include "quiz/completion.h"
-#include "quiz/data/database.h"
+#include "data/database.h"
 #include "quiz/status_panel.h"
 #include "quiz/quiz_host.h"
-#include "winlib/platform/signals.h"
+#include "platform/signals.h"
 #include "winlib/screen.h"
 #include "winlib/window.h"
 

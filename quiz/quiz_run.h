@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "quiz/quiz_host.h"   // ORDER_SEQUENTIAL, ORDER_RANDOM, VIEW_ALL, VIEW_UNANSWERED
-#include "winlib/platform/lists.h"
+#include "platform/lists.h"
 
 // The longest answer the answer field takes: the field is screen columns - 30 wide.
 constexpr int ANSWER_ENTRY_MAX = 200;

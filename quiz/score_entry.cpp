@@ -1,11 +1,11 @@
 #include "quiz/score_entry.h"
 
-#include "quiz/data/database.h"
-#include "quiz/data/question_store.h"
-#include "quiz/data/saved_quiz.h"
-#include "quiz/data/score_math.h"
+#include "data/database.h"
+#include "data/question_store.h"
+#include "data/saved_quiz.h"
+#include "data/score_math.h"
 #include "quiz/quiz_host.h"
-#include "winlib/platform/signals.h"
+#include "platform/signals.h"
 #include "winlib/prompt.h"
 #include "winlib/screen.h"
 

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "scores/score_file.h"
-#include "winlib/platform/lists.h"
+#include "platform/lists.h"
 
 struct QuizOutcome {
     const char* student = "";          // PC character set

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "quiz/data/database.h"
+#include "data/database.h"
 #include "quiz/quiz_run.h"
-#include "quiz/data/score_math.h"
+#include "data/score_math.h"
 #include "winlib/colors.h"
 #include "winlib/screen.h"
 

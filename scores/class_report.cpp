@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "scores/score_reader.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include "winlib/platform/fileio.h"
-#include "winlib/platform/signals.h"
+#include "platform/fileio.h"
+#include "platform/signals.h"
 #include <ctime>
 
 namespace {

@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <vector>
 
-#include "quiz/data/fixed_text.h"
-#include "quiz/data/quiz_notify.h"
-#include "quiz/data/score_key.h"
-#include "winlib/platform/fileio.h"
+#include "data/fixed_text.h"
+#include "data/quiz_notify.h"
+#include "data/score_key.h"
+#include "platform/fileio.h"
 
 namespace {
 

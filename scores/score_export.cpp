@@ -7,9 +7,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "quiz/data/fixed_text.h"
-#include "quiz/data/quiz_notify.h"
-#include "winlib/platform/fileio.h"
+#include "data/fixed_text.h"
+#include "data/quiz_notify.h"
+#include "platform/fileio.h"
 
 namespace {
 

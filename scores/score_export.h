@@ -53,7 +53,7 @@
 #include <string_view>
 
 #include "scores/score_reader.h"
-#include "winlib/platform/text_writer.h"
+#include "platform/text_writer.h"
 
 // The progress box: show(title, pass, label, number); show(nullptr, ...) removes it.
 struct ExportProgress {

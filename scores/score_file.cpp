@@ -12,13 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "quiz/data/quiz_notify.h"
-#include "quiz/data/score_key.h"
+#include "data/quiz_notify.h"
+#include "data/score_key.h"
 #include "scores/network_lock.h"
-#include "winlib/platform/cp437.h"
-#include "winlib/platform/fileio.h"
-#include "winlib/platform/keys.h"
-#include "winlib/platform/signals.h"
+#include "platform/cp437.h"
+#include "platform/fileio.h"
+#include "platform/keys.h"
+#include "platform/signals.h"
 
 namespace {
 

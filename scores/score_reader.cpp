@@ -5,10 +5,10 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include "quiz/data/fixed_text.h"
-#include "quiz/data/score_key.h"
-#include "winlib/platform/cp437.h"
-#include "winlib/platform/fileio.h"
+#include "data/fixed_text.h"
+#include "data/score_key.h"
+#include "platform/cp437.h"
+#include "platform/fileio.h"
 
 const char* const LABEL_STUDENT = fixed_text(0);
 const char* const LABEL_DATABASE = fixed_text(1);

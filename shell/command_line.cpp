@@ -1,6 +1,6 @@
 #include "shell/command_line.h"
 
-#include "quiz/data/fixed_text.h"
+#include "data/fixed_text.h"
 
 #include <algorithm>
 #include <cstdio>

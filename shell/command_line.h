@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "quiz/data/fixed_text.h"   // PROGRAM_VERSION
+#include "data/fixed_text.h"   // PROGRAM_VERSION
 #include "quiz/quiz_host.h"   // ORDER_SEQUENTIAL, ORDER_RANDOM, VIEW_ALL, VIEW_UNANSWERED
 
 constexpr size_t DATABASE_NAME_LIMIT = 260;

@@ -10,7 +10,7 @@
 #include "shell/program.h"
 #include "winlib/colors.h"
 #include "winlib/message.h"
-#include "winlib/platform/cp437.h"
+#include "platform/cp437.h"
 #include "winlib/screen.h"
 
 #include "compiler/compile.h"

@@ -1,7 +1,7 @@
 #include "shell/dispatch.h"
 
 #include "quiz/completion.h"
-#include "quiz/data/database.h"
+#include "data/database.h"
 #include "quiz/quiz_run.h"
 #include "shell/command_line.h"
 #include "shell/compile_command.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "winlib/platform/fileio.h"   // replace_extension on strings
+#include "platform/fileio.h"   // replace_extension on strings
 
 // replace_extension on a zero-terminated buffer of capacity bytes, changed in place. Returns
 // path, or nullptr (buffer unchanged) when the result would not fit.

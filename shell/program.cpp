@@ -8,7 +8,7 @@
 #include "quiz/completion.h"
 #include "shell/notes.h"
 #include "winlib/message.h"
-#include "winlib/platform/cp437.h"
+#include "platform/cp437.h"
 #include "winlib/screen.h"
 
 Window* main_window = nullptr;

@@ -11,11 +11,11 @@
 #include <strings.h>
 
 #include "winlib/file_select.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 #include "quiz/completion.h"
-#include "quiz/data/database.h"
-#include "quiz/data/quiz_notify.h"
-#include "quiz/data/saved_quiz.h"
+#include "data/database.h"
+#include "data/quiz_notify.h"
+#include "data/saved_quiz.h"
 #include "quiz/quiz_run.h"
 #include "quiz/status_panel.h"
 #include "scores/network_lock.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "listing/listing.h"
-#include "quiz/data/fixed_text.h"
+#include "data/fixed_text.h"
 #include "scores/score_decode.h"
 #include "scores/score_export.h"
 #include "shell/command_line.h"
@@ -12,8 +12,8 @@
 #include "shell/program.h"
 #include "winlib/file_select.h"
 #include "winlib/message.h"
-#include "winlib/platform/fileio.h"
-#include "winlib/platform/text_writer.h"
+#include "platform/fileio.h"
+#include "platform/text_writer.h"
 
 namespace {
 

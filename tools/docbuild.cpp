@@ -10,7 +10,7 @@
 //                         its lines as the help window shows them (bold lines as they
 //                         are, centred lines and titles centred in 76 columns)
 // A topic's heading is its @title when that is the topic's first line, else its name.
-// The help source is read by the reader helpbuild uses (winlib/platform/help_source.h),
+// The help source is read by the reader helpbuild uses (platform/help_source.h),
 // so the manual has the lines and headings of the help file; a help source it refuses
 // writes no manual either. A topic named in
 // the outline that the help source lacks is an error: nothing is written (status 1)
@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "winlib/platform/fileio.h"
-#include "winlib/platform/help_source.h"
+#include "platform/fileio.h"
+#include "platform/help_source.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 //
 //   helpbuild SOURCE OUTPUT
 //
-// The source is read by the help source reader (winlib/platform/help_source.h), which
+// The source is read by the help source reader (platform/help_source.h), which
 // docbuild uses too; it describes the directives. Here its lines become code page 437
 // with the kind marks of the help file.
 //
@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "winlib/platform/cp437.h"
-#include "winlib/platform/fileio.h"
-#include "winlib/platform/help_source.h"
+#include "platform/cp437.h"
+#include "platform/fileio.h"
+#include "platform/help_source.h"
 
 namespace {
 

@@ -3,14 +3,21 @@
 #   norv_library(NAME SOURCES...)  a static library of one folder (the folder of its
 #                                  sources, relative to the source root)
 #   norv_uses(NAME LIBS...)        the libraries it may use (linked PUBLIC)
-#   norv_layer_checks()            after every library: the two checks below
+#   norv_test_area(AREA LIBS... [TESTS FOLDERS...])
+#                                  the test programs of tests/AREA: they link LIBS (and
+#                                  through them what those use) and nothing above, and
+#                                  may include the test headers of the areas below them
+#                                  (and of tests/FOLDERS, whose support they link)
+#   norv_layer_checks()            after every library and test area: the checks below
 #
 # The include check (tools/check_layers.cmake) runs at every build and fails it when a
 # source of a library includes a header from a folder outside the library's own and
 # those of the libraries it uses, directly or through them. The link check builds,
 # for every library, a program that links the whole library (every object) against
 # exactly what it names: a call into a library it does not name is an undefined
-# symbol there.
+# symbol there. The test areas are held to the same rules: the include check covers
+# tests/AREA with the folders of its libraries' closure, and a test program that calls
+# into a layer above its libraries does not link.
 
 set_property(GLOBAL PROPERTY NORV_LIBRARIES "")
 
@@ -28,6 +35,44 @@ endfunction()
 function(norv_uses name)
   target_link_libraries(${name} PUBLIC ${ARGN})
   set_property(GLOBAL APPEND PROPERTY NORV_USES_${name} ${ARGN})
+endfunction()
+
+function(norv_test_area area)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "TESTS")
+  set_property(GLOBAL APPEND PROPERTY NORV_TEST_AREAS ${area})
+  set_property(GLOBAL PROPERTY NORV_TEST_LIBS_${area} ${arg_UNPARSED_ARGUMENTS})
+  set_property(GLOBAL PROPERTY NORV_TEST_EXTRA_${area} ${arg_TESTS})
+endfunction()
+
+# The folders of the libraries, and of every library reachable from them.
+function(norv_folders_of out)
+  set(result "")
+  foreach(lib ${ARGN})
+    norv_closure(${lib} closure)
+    foreach(u ${lib} ${closure})
+      get_property(f GLOBAL PROPERTY NORV_FOLDER_${u})
+      if(NOT f IN_LIST result)
+        list(APPEND result ${f})
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# The test folders a test area may include: its own, the harness, those of the areas
+# named like the folders of its libraries' closure, and the extra ones it names.
+function(norv_test_folders_of area out)
+  get_property(libs GLOBAL PROPERTY NORV_TEST_LIBS_${area})
+  get_property(extra GLOBAL PROPERTY NORV_TEST_EXTRA_${area})
+  get_property(areas GLOBAL PROPERTY NORV_TEST_AREAS)
+  norv_folders_of(folders ${libs})
+  set(result tests/${area} tests/harness)
+  foreach(f ${folders} ${extra})
+    if(f IN_LIST areas AND NOT tests/${f} IN_LIST result)
+      list(APPEND result tests/${f})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
 # Every library reachable from name through norv_uses.
@@ -70,6 +115,25 @@ function(norv_layer_checks)
     target_link_libraries(layer_link_${lib} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
     set_target_properties(layer_link_${lib} PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                           ${CMAKE_BINARY_DIR}/layer_check)
+  endforeach()
+  # The test areas and the harness beneath them all.
+  get_property(areas GLOBAL PROPERTY NORV_TEST_AREAS)
+  if(areas)
+    string(APPEND table "norv_harness tests/harness tests/harness,platform\n")
+    file(GLOB harness_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/harness/*.cpp
+         ${CMAKE_SOURCE_DIR}/tests/harness/*.h)
+    list(APPEND sources ${harness_files})
+  endif()
+  foreach(area ${areas})
+    get_property(libs GLOBAL PROPERTY NORV_TEST_LIBS_${area})
+    norv_folders_of(folders ${libs})
+    norv_test_folders_of(${area} test_folders)
+    list(APPEND folders ${test_folders} gtest)
+    list(JOIN folders "," allowed_text)
+    string(APPEND table "tests_${area} tests/${area} ${allowed_text}\n")
+    file(GLOB area_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${area}/*.cpp
+         ${CMAKE_SOURCE_DIR}/tests/${area}/*.h)
+    list(APPEND sources ${area_files})
   endforeach()
   file(WRITE ${CMAKE_BINARY_DIR}/layers.txt "${table}")
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/layer_check/includes.ok

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "shell/settings.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/signals.h"
 #include "winlib/screen.h"
 
 namespace {
@@ -47,17 +48,7 @@ bool still_stopped(pid_t pid) {
 // job-control shell the stop does not happen and the child goes on at once.
 void stop_with_child(pid_t pid) {
     if (!still_stopped(pid)) return;
-    struct sigaction deflt = {}, old = {};
-    deflt.sa_handler = SIG_DFL;
-    sigemptyset(&deflt.sa_mask);
-    sigaction(SIGTSTP, &deflt, &old);
-    sigset_t set, old_mask;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, &old_mask);
-    raise(SIGTSTP);
-    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-    sigaction(SIGTSTP, &old, nullptr);
+    stop_self();
     kill(pid, SIGCONT);
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "winlib/platform/keys.h"
+#include "platform/keys.h"
 
 // Runs the full-screen colour dialog over the whole screen. PgUp/PgDn choose the item
 // (wrapping), the arrows move the choice in the grid (wrapping at its edges), Enter

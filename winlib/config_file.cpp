@@ -11,10 +11,10 @@
 
 #include "winlib/text_lookup.h"
 #include "winlib/colors.h"
-#include "winlib/platform/file_search.h"
+#include "platform/file_search.h"
 #include "winlib/message.h"
-#include "winlib/platform/cp437.h"
-#include "winlib/platform/fileio.h"
+#include "platform/cp437.h"
+#include "platform/fileio.h"
 #include "winlib/screen.h"
 
 bool (*config_directory_prompt)(const char* prompt, const char* help_topic,

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "winlib/message.h"
-#include "winlib/platform/cp437.h"
-#include "winlib/platform/fileio.h"
+#include "platform/cp437.h"
+#include "platform/fileio.h"
 #include "winlib/screen.h"
 #include "winlib/text_lookup.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "winlib/platform/critical_hook.h"
+#include "platform/critical_hook.h"
 
 // Set to 1 when the user answers Esc; never cleared by the library: a caller that wants
 // to tell a cancellation clears it before the operation.

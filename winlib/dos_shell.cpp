@@ -5,7 +5,7 @@
 
 #include "winlib/child_program.h"
 #include "winlib/message.h"
-#include "winlib/platform/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "winlib/colors.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 #include "winlib/message.h"
-#include "winlib/platform/cp437.h"
+#include "platform/cp437.h"
 #include "winlib/prompt.h"
 #include "winlib/window.h"
 

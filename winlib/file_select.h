@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "winlib/platform/lists.h"
+#include "platform/lists.h"
 #include "winlib/screen.h"
 
 // Lets the user choose a file. pattern is a wildcard without directory ("*.DEF"), title

@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "winlib/platform/file_search.h"
-#include "winlib/platform/fileio.h"
+#include "platform/file_search.h"
+#include "platform/fileio.h"
 
 const char PROGRAM_DATA_FILE[] = "NORV.DAT";
 const uint8_t PROGRAM_MARKER[PROGRAM_MARKER_BYTES] = {'N', 'O', 'R', 'V', '-', 'D', 'A', 'T',

@@ -9,7 +9,7 @@
 
 #include "winlib/colors.h"
 #include "winlib/help_key.h"
-#include "winlib/platform/signals.h"
+#include "platform/signals.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The library's prompts: the one-line field editor, the yes/no box and the list chooser.
 // All read their keys through get_key_with_help, so F1 shows the caller's topic.
 #pragma once
-#include "winlib/platform/lists.h"
+#include "platform/lists.h"
 #include "winlib/screen.h"
 #include "winlib/window.h"
 

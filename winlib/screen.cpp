@@ -17,7 +17,7 @@
 #include "winlib/colors.h"
 #include "winlib/console.h"
 #include "winlib/critical_error.h"
-#include "winlib/platform/signals.h"
+#include "platform/signals.h"
 #include "winlib/terminal_console.h"
 #include "winlib/window.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "winlib/platform/keys.h"
+#include "platform/keys.h"
 
 // Bits of dialog_flags: which library dialogs are open.
 enum : uint8_t {

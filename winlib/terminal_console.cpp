@@ -25,10 +25,11 @@
 #include <wchar.h>
 
 #include "winlib/console.h"
-#include "winlib/platform/cp437.h"
-#include "winlib/platform/keydecode.h"
-#include "winlib/platform/palette.h"
-#include "winlib/platform/signals.h"
+#include "platform/cp437.h"
+#include "platform/keydecode.h"
+#include "platform/palette.h"
+#include "platform/signals.h"
+#include "winlib/term_caps.h"
 #include "winlib/terminal_console.h"
 #include "winlib/screen.h"
 
@@ -57,9 +58,6 @@ constexpr int SHAPE_INSERT = 2;
 // the shape is in. A terminal that answers neither is waited for this long.
 constexpr const char* SHAPE_QUESTION = "\033P$q q\033\\\033[c";
 constexpr int ANSWER_WAIT_MS = 150;
-// Bracketed paste (DECSET 2004) where terminfo does not name it (BE, BD).
-constexpr const char* PASTE_ON = "\033[?2004h";
-constexpr const char* PASTE_OFF = "\033[?2004l";
 
 struct TerminalConsole {
     int in_fd = 0;
@@ -68,24 +66,12 @@ struct TerminalConsole {
     FILE* in_file = nullptr;
     SCREEN* screen = nullptr;
     bool running = false;
-    bool utf8 = false;
-    bool has_color = false;
-    bool colors16 = false;
-    bool colors256 = false;
+    TermCaps caps;             // what the terminal takes, found when it is taken
     bool have_modes = false;
     struct termios shell_modes {};
-    std::string keypad_on;   // smkx
-    std::string keypad_off;  // rmkx
-    bool xterm_like = false;   // takes xterm's private modes (Alt as Esc)
-    std::string shape_set;     // Ss, not yet expanded; empty when shapes cannot be set
-    std::string shape_reset;   // the terminal's own shape: as it answered, else Se
+    std::string shape_reset;   // the terminal's own shape: as it answered, else caps'
     bool shape_answered = false;
-    std::string paste_on;      // empty when the terminal has no bracketed paste
-    std::string paste_off;
     int shown_style = -1;      // DECSCUSR number last sent; -1 none since the terminal was taken
-    // Without an alternate screen (vt220, the Linux console) the last screen would stay
-    // on the terminal: this clears it when the terminal is given back.
-    std::string clear_at_end;
 
     KeyDecoder decoder{};
     long long last_byte_ms = 0;
@@ -190,7 +176,7 @@ short pair_for(int index, short fg, short bg) {
     // that combination needs no pair of its own: the 64 combinations of an
     // eight-colour terminal then fit its 63 free pairs. With 256 colours the PC's
     // grey is not the terminal's white: it gets a pair.
-    if (!t.colors256 && fg == COLOR_WHITE && bg == COLOR_BLACK) return 0;
+    if (!t.caps.colors256 && fg == COLOR_WHITE && bg == COLOR_BLACK) return 0;
     if (t.pair_of[index] != 0) return t.pair_of[index];
     if (t.next_pair >= COLOR_PAIRS || t.next_pair > 32767) return 0;
     short pair = short(t.next_pair++);
@@ -208,13 +194,13 @@ void rendition(uint8_t attr, attr_t* attrs, short* pair) {
     attr_t a = A_NORMAL;
     if (attr & 0x80) a |= A_BLINK;
     *pair = 0;
-    if (t.colors256) {
+    if (t.caps.colors256) {
         int pc_fg = fg + (bright ? 8 : 0);
         *pair = pair_for(bg * 16 + pc_fg, short(pc_color_in_256(pc_fg)), short(pc_color_in_256(bg)));
-    } else if (t.has_color) {
+    } else if (t.caps.has_color) {
         short cf = PC_TO_CURSES[fg];
         if (bright) {
-            if (t.colors16) cf = short(cf + 8);
+            if (t.caps.colors16) cf = short(cf + 8);
             else a |= A_BOLD;
         }
         *pair = pair_for(PC_TO_CURSES[bg] * 16 + cf, cf, PC_TO_CURSES[bg]);
@@ -281,7 +267,7 @@ void draw_cell(int row, int column, uint16_t cell) {
 bool apply_cursor(bool force) {
     TerminalConsole& t = term();
     bool visible = t.want_visible && !t.too_small && t.want_row < LINES && t.want_column < COLS;
-    bool shapes = !t.shape_set.empty();
+    bool shapes = !t.caps.shape_set.empty();
     // Where the shape can be set, insert mode is a block; elsewhere it is the
     // terminal's "very visible" cursor.
     int shape = visible ? (t.want_insert && !shapes ? 2 : 1) : 0;
@@ -294,7 +280,7 @@ bool apply_cursor(bool force) {
     if (visible && shapes) {
         int style = t.want_insert ? SHAPE_INSERT : SHAPE_OVERWRITE;
         if (force || style != t.shown_style) {
-            const char* set = tiparm(t.shape_set.c_str(), style);
+            const char* set = tiparm(t.caps.shape_set.c_str(), style);
             if (set != nullptr) send_capability(set);
             t.shown_style = style;
             changed = true;
@@ -367,20 +353,20 @@ void handle_resize() {
 // stop the console, and the crash restore, which writes the same sequences).
 void take_modes() {
     TerminalConsole& t = term();
-    send_capability(t.keypad_on);
-    if (t.xterm_like) {
+    send_capability(t.caps.keypad_on);
+    if (t.caps.xterm_like) {
         send_capability(ALT_ESCAPE_SAVE);
         send_capability(ALT_ESCAPE_ON);
     }
-    send_capability(t.paste_on);
+    send_capability(t.caps.paste_on);
     t.shown_style = -1;
 }
 
 void give_back_modes() {
     TerminalConsole& t = term();
-    send_capability(t.keypad_off);
-    if (t.xterm_like) send_capability(ALT_ESCAPE_OFF);
-    send_capability(t.paste_off);
+    send_capability(t.caps.keypad_off);
+    if (t.caps.xterm_like) send_capability(ALT_ESCAPE_OFF);
+    send_capability(t.caps.paste_off);
     if (t.shown_style >= 0) send_capability(t.shape_reset);
     t.shown_style = -1;
     keydecode_end_paste(&t.decoder);
@@ -389,9 +375,9 @@ void give_back_modes() {
 // What a crash writes before the program ends: the same modes given back.
 void set_crash_modes() {
     TerminalConsole& t = term();
-    std::string reset = capability("sgr0") + capability("cnorm") + t.keypad_off +
-                        (t.xterm_like ? ALT_ESCAPE_OFF : "") + t.paste_off + t.shape_reset +
-                        capability("rmcup") + t.clear_at_end;
+    std::string reset = capability("sgr0") + capability("cnorm") + t.caps.keypad_off +
+                        (t.caps.xterm_like ? ALT_ESCAPE_OFF : "") + t.caps.paste_off + t.shape_reset +
+                        capability("rmcup") + t.caps.clear_at_end;
     set_crash_restore(t.out_fd, t.have_modes ? &t.shell_modes : nullptr, reset.data(),
                       reset.size());
 }
@@ -431,49 +417,6 @@ void ask_cursor_shape() {
     note_shape_answer();
 }
 
-bool starts_with(const char* name, const char* prefix) {
-    return name != nullptr && std::strncmp(name, prefix, std::strlen(prefix)) == 0;
-}
-
-// What the program may send for the modes above. xterm-compatible: TERM names an
-// xterm, or the entry says it is one (XT).
-void find_mode_capabilities() {
-    TerminalConsole& t = term();
-    const char* name = std::getenv("TERM");
-    t.xterm_like = (name != nullptr && std::strncmp(name, "xterm", 5) == 0) || tigetflag("XT") > 0;
-    t.keypad_on = capability("smkx");
-    t.keypad_off = capability("rmkx");
-    t.shape_set.clear();
-    t.shape_reset.clear();
-    char* ss = tigetstr("Ss");
-    if (ss != nullptr && ss != reinterpret_cast<char*>(-1)) {
-        t.shape_set = ss;
-        t.shape_reset = capability("Se");
-        // Without Se, DECSCUSR 0 asks for the terminal's configured shape.
-        if (t.shape_reset.empty()) t.shape_reset = "\033[0 q";
-    } else if (t.xterm_like || starts_with(name, "rxvt") || starts_with(name, "st-") ||
-               (name != nullptr && std::strcmp(name, "st") == 0)) {
-        // xterm and its kin, urxvt and st take DECSCUSR, whether or not their
-        // terminfo entries name it.
-        t.shape_set = "\033[%p1%d q";
-        t.shape_reset = "\033[0 q";
-    }
-    t.shape_answered = false;
-    t.shown_style = -1;
-    // Bracketed paste: as terminfo names it, else for xterm and its kin, tmux and
-    // screen, which take DECSET 2004 (screen ignores it).
-    t.paste_on = capability("BE");
-    t.paste_off = capability("BD");
-    bool multiplexer = starts_with(name, "screen") || starts_with(name, "tmux") || starts_with(name, "rxvt");
-    if ((t.paste_on.empty() || t.paste_off.empty()) && (t.xterm_like || multiplexer)) {
-        t.paste_on = PASTE_ON;
-        t.paste_off = PASTE_OFF;
-    } else if (t.paste_on.empty() || t.paste_off.empty()) {
-        t.paste_on.clear();
-        t.paste_off.clear();
-    }
-}
-
 void end_of_input() {
     terminate_flag = 1;
     break_flag = 1;
@@ -487,18 +430,7 @@ void suspend() {
     give_back_modes();
     curs_set(1);
     endwin();
-    struct sigaction dfl, old;
-    std::memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(SIGTSTP, &dfl, &old);
-    sigset_t set, old_mask;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, &old_mask);
-    raise(SIGTSTP);
-    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-    sigaction(SIGTSTP, &old, nullptr);
+    stop_self();
     // Continued.
     continued_flag = 0;
     reset_prog_mode();
@@ -516,9 +448,9 @@ void handle_flags() {
         reset_prog_mode();
         // The modes were not given back, so the saved Alt setting is still the
         // terminal's own: only set again what another program may have changed.
-        send_capability(t.keypad_on);
-        if (t.xterm_like) send_capability(ALT_ESCAPE_ON);
-        send_capability(t.paste_on);
+        send_capability(t.caps.keypad_on);
+        if (t.caps.xterm_like) send_capability(ALT_ESCAPE_ON);
+        send_capability(t.caps.paste_on);
         t.shown_shape = -1;
         t.shown_style = -1;
         handle_resize();
@@ -530,22 +462,6 @@ bool term_start() {
     TerminalConsole& t = term();
     if (t.running) return true;
     std::setlocale(LC_CTYPE, "");
-    const char* codeset = nl_langinfo(CODESET);
-    t.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-    // Keys are read in the locale's character set: UTF-8, or a single-byte set
-    // (Latin-1, Windows-1252, ...). Other multi-byte sets are read as UTF-8.
-    keydecode_init(&t.decoder);
-    if (!t.utf8 && MB_CUR_MAX == 1) {
-        char32_t high[128];
-        for (int b = 0x80; b < 0x100; ++b) {
-            char byte = char(b);
-            wchar_t wc = 0;
-            std::mbstate_t state{};
-            size_t n = std::mbrtowc(&wc, &byte, 1, &state);
-            high[b - 0x80] = n == 1 ? char32_t(wc) : 0;
-        }
-        keydecode_set_single_byte(&t.decoder, high);
-    }
     t.have_modes = tcgetattr(t.in_fd, &t.shell_modes) == 0;
 
     // Our handlers go in first, so that ncurses leaves these signals alone.
@@ -570,6 +486,25 @@ bool term_start() {
         return false;
     }
     set_term(t.screen);
+    // What the terminal takes, from TERM, its terminfo entry and the locale.
+    t.caps = term_caps_find(std::getenv("TERM"), nl_langinfo(CODESET));
+    t.shape_reset = t.caps.shape_reset;
+    t.shape_answered = false;
+    t.shown_style = -1;
+    // Keys are read in the locale's character set: UTF-8, or a single-byte set
+    // (Latin-1, Windows-1252, ...). Other multi-byte sets are read as UTF-8.
+    keydecode_init(&t.decoder);
+    if (!t.caps.utf8 && MB_CUR_MAX == 1) {
+        char32_t high[128];
+        for (int b = 0x80; b < 0x100; ++b) {
+            char byte = char(b);
+            wchar_t wc = 0;
+            std::mbstate_t state{};
+            size_t n = std::mbrtowc(&wc, &byte, 1, &state);
+            high[b - 0x80] = n == 1 ? char32_t(wc) : 0;
+        }
+        keydecode_set_single_byte(&t.decoder, high);
+    }
     // The size the terminal reports now (LINES and COLUMNS in the environment may be stale).
     struct winsize ws;
     if (ioctl(t.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
@@ -591,20 +526,13 @@ bool term_start() {
     typeahead(-1);  // never cut an update short: the keys are read elsewhere
     scrollok(stdscr, FALSE);
     idlok(stdscr, FALSE);
-    t.has_color = has_colors();
-    t.colors16 = false;
-    t.colors256 = false;
-    if (t.has_color) {
-        start_color();
-        t.colors16 = COLORS >= 16;
-        t.colors256 = COLORS >= 256;
-    }
+    if (t.caps.has_color) start_color();
     for (int i = 0; i < COLOR_COMBINATIONS; ++i) t.pair_of[i] = 0;
     t.next_pair = 1;
     for (int b = 0; b < 256; ++b) {
         char32_t g = cp437_glyph(uint8_t(b));
         t.glyph[b] = (g < 0x80 || wcwidth(wchar_t(g)) == 1) ? wchar_t(g) : L'?';
-        if (t.utf8) {
+        if (t.caps.utf8) {
             t.wide[b] = true;
             continue;
         }
@@ -617,11 +545,9 @@ bool term_start() {
         t.narrow[b] = narrow_glyph(g);
     }
 
-    find_mode_capabilities();
     take_modes();
-    t.clear_at_end = capability("smcup").empty() ? capability("sgr0") + capability("clear") : "";
     set_crash_modes();
-    if (!t.shape_set.empty()) ask_cursor_shape();
+    if (!t.caps.shape_set.empty()) ask_cursor_shape();
 
     t.sent.clear();
     t.full_redraw = true;
@@ -642,7 +568,7 @@ void term_stop() {
     give_back_modes();
     curs_set(1);
     endwin();
-    send_capability(t.clear_at_end);
+    send_capability(t.caps.clear_at_end);
     delscreen(t.screen);
     t.screen = nullptr;
     std::fclose(t.out_file);

@@ -64,4 +64,4 @@ void recolor_windows(const ColorSet* old_colors, const ColorSet* new_colors);
 // waits for a key once the screen runs: the message-box module installs the real box
 // as out_of_memory_handler; until then the window module's plain box over the
 // message-box reserve is drawn.
-#include "winlib/platform/out_of_memory.h"
+#include "platform/out_of_memory.h"

@@ -9,9 +9,9 @@
 #include <malloc.h>
 #include <vector>
 
-#include "quiz/data/database.h"
-#include "quiz/data/question_store.h"
-#include "quiz/data/quiz_notify.h"
+#include "data/database.h"
+#include "data/question_store.h"
+#include "data/quiz_notify.h"
 
 namespace {
 

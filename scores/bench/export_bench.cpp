@@ -11,10 +11,10 @@
 #include <string>
 #include <sys/resource.h>
 
-#include "quiz/data/quiz_notify.h"
+#include "data/quiz_notify.h"
 #include "scores/score_export.h"
 #include "scores/score_file.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "compile_fixture.h"
 #include "gtest/gtest.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 namespace {
 

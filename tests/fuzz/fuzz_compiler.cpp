@@ -11,7 +11,7 @@
 
 #include "compiler/compile.h"
 #include "compiler/database_reader.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "shell/settings.h"
 #include "winlib/config_file.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 namespace {
 

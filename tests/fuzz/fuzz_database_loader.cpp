@@ -8,12 +8,12 @@
 #include <unistd.h>
 
 #include "compiler/database_reader.h"
-#include "quiz/data/database.h"
-#include "quiz/data/question_store.h"
-#include "quiz/data/quiz_notify.h"
-#include "quiz/data/score_math.h"
-#include "winlib/platform/lists.h"
-#include "winlib/platform/fileio.h"
+#include "data/database.h"
+#include "data/question_store.h"
+#include "data/quiz_notify.h"
+#include "data/score_math.h"
+#include "platform/lists.h"
+#include "platform/fileio.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "nv/gift_import.h"
 #include "nv/gift_reader.h"
 #include "nv/gift_writer.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "winlib/platform/keydecode.h"
+#include "platform/keydecode.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "winlib/platform/version.h"
+#include "platform/version.h"
 #include "listing/listing.h"
-#include "quiz/data/quiz_notify.h"
-#include "winlib/platform/fileio.h"
+#include "data/quiz_notify.h"
+#include "platform/fileio.h"
 
 namespace {
 

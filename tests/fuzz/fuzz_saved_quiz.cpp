@@ -5,12 +5,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "quiz/data/database.h"
-#include "quiz/data/question_store.h"
-#include "quiz/data/quiz_notify.h"
-#include "quiz/data/saved_quiz.h"
-#include "tests/quiz/hand_database.h"
-#include "winlib/platform/fileio.h"
+#include "data/database.h"
+#include "data/question_store.h"
+#include "data/quiz_notify.h"
+#include "data/saved_quiz.h"
+#include "tests/data/hand_database.h"
+#include "platform/fileio.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "quiz/data/quiz_notify.h"
+#include "data/quiz_notify.h"
 #include "scores/score_export.h"
 #include "scores/score_reader.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 namespace {
 

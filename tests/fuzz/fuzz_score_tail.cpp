@@ -11,10 +11,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "quiz/data/quiz_notify.h"
-#include "quiz/data/score_key.h"
+#include "data/quiz_notify.h"
+#include "data/score_key.h"
 #include "scores/score_file.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "nv/watch_table.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 namespace {
 

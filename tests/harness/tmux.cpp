@@ -1,7 +1,7 @@
 // Whole-program test driver on tmux; see tmux.h.
 #include "tests/harness/tmux.h"
 
-#include "winlib/platform/palette.h"
+#include "platform/palette.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -9,7 +9,7 @@
 
 #include "help/help.h"
 #include "tests/help/help_test_support.h"
-#include "winlib/platform/file_search.h"
+#include "platform/file_search.h"
 #include "winlib/help_key.h"
 #include "winlib/console.h"
 #include "winlib/screen.h"

@@ -11,7 +11,7 @@
 
 #include "install/console.h"
 #include "install/installer.h"
-#include "winlib/platform/lists.h"
+#include "platform/lists.h"
 
 namespace {
 int remove_entry(const char* path, const struct stat*, int, struct FTW*) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "winlib/platform/keys.h"
+#include "platform/keys.h"
 
 struct ScratchTree {
     std::string root;   // a new directory under $TMPDIR or /tmp, removed at the end

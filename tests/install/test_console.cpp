@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "winlib/platform/version.h"
+#include "platform/version.h"
 
 #include "install/console.h"
 #include "tests/install/install_test_support.h"

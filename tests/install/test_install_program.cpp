@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "winlib/platform/version.h"
+#include "platform/version.h"
 #include "install/installer.h"
 #include "tests/harness/run_program.h"
 #include "tests/harness/tmux.h"

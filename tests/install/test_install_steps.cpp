@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "winlib/platform/version.h"
+#include "platform/version.h"
 #include "install/console.h"
 #include "install/installer.h"
 #include "install/removal.h"

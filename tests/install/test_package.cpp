@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "winlib/platform/version.h"
+#include "platform/version.h"
 #include "tests/harness/run_program.h"
 #include "tests/harness/tmux.h"
 #include "tests/install/install_test_support.h"

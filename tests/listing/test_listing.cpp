@@ -7,11 +7,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "winlib/platform/version.h"
-#include "winlib/platform/fileio.h"
+#include "platform/version.h"
+#include "platform/fileio.h"
 
 #include "listing/listing.h"
-#include "tests/quiz/quiz_fixture.h"
+#include "tests/data/quiz_fixture.h"
 
 using namespace quiztest;
 

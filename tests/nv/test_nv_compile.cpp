@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "winlib/platform/version.h"
+#include "platform/version.h"
 #include "tests/nv/nv_test_support.h"
 
 namespace {

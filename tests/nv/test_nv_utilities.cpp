@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 
 #include "listing/listing.h"
-#include "quiz/data/fixed_text.h"
+#include "data/fixed_text.h"
 #include "scores/score_export.h"
 #include "scores/score_file.h"
 #include "tests/nv/nv_test_support.h"
-#include "winlib/platform/text_writer.h"
+#include "platform/text_writer.h"
 
 namespace {
 

@@ -131,7 +131,7 @@ TEST(NvWatch, CtrlCEndsItAndWithoutATerminalItPrintsOnce) {
     EXPECT_EQ(watch.exit_status, 0);
 
     NvSandbox box;
-    write_text(box.path("lab.SCR"), read_file(std::string(NORV_SOURCE_DIR) + "/tests/scores/data/admin.scr"));
+    write_text(box.path("lab.SCR"), read_file(std::string(NORV_SOURCE_DIR) + "/tests/quiz/data/admin.scr"));
     ProgramOutcome once = box.nv({"watch", "lab.SCR"});
     EXPECT_EQ(once.status, 0) << once.err;
     EXPECT_EQ(once.out,

@@ -17,7 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "winlib/platform/version.h"
+#include "platform/version.h"
 #include "shell/command_line.h"
 #include "tests/harness/run_program.h"
 #include "tests/harness/tmux.h"

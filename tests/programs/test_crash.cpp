@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "tests/compiler/database_contents.h"
-#include "tests/quiz/quiz_sets.h"
+#include "tests/data/quiz_sets.h"
 #include "compiler/compile.h"
 #include "compiler/database_reader.h"
-#include "quiz/data/database.h"
-#include "quiz/data/question_store.h"
-#include "quiz/data/quiz_notify.h"
-#include "quiz/data/saved_quiz.h"
-#include "winlib/platform/lists.h"
+#include "data/database.h"
+#include "data/question_store.h"
+#include "data/quiz_notify.h"
+#include "data/saved_quiz.h"
+#include "platform/lists.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

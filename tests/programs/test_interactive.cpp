@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "winlib/platform/version.h"
+#include "platform/version.h"
 #include "tests/harness/tmux.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "winlib/platform/version.h"
+#include "platform/version.h"
 #include "tests/harness/tmux.h"
 #include "tests/scores/score_fixture.h"
 

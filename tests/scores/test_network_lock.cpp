@@ -16,11 +16,11 @@
 #include <fstream>
 #include <thread>
 
-#include "quiz/data/score_key.h"
+#include "data/score_key.h"
 #include "scores/network_lock.h"
 #include "scores/score_file.h"
-#include "tests/quiz/quiz_fixture.h"
-#include "winlib/platform/fileio.h"
+#include "tests/data/quiz_fixture.h"
+#include "platform/fileio.h"
 
 using namespace quiztest;
 

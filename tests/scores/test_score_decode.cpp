@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "quiz/data/score_key.h"
+#include "data/score_key.h"
 #include "scores/score_decode.h"
-#include "tests/quiz/quiz_fixture.h"
+#include "tests/data/quiz_fixture.h"
 #include "tests/scores/score_fixture.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 using namespace quiztest;
 using namespace scoretest;

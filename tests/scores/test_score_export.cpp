@@ -14,10 +14,10 @@
 
 #include "scores/score_export.h"
 #include "scores/score_reader.h"
-#include "quiz/data/score_key.h"
-#include "tests/quiz/quiz_fixture.h"
+#include "data/score_key.h"
+#include "tests/data/quiz_fixture.h"
 #include "tests/scores/score_fixture.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 using namespace quiztest;
 using namespace scoretest;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "winlib/platform/version.h"
+#include "platform/version.h"
 #include "shell/command_line.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "shell/menu_table.h"
 #include "shell/program.h"
 #include "shell/settings.h"
-#include "tests/shell/sandbox.h"
+#include "tests/harness/sandbox.h"
 #include "tests/winlib/ui_probe.h"
 #include "winlib/config_file.h"
 #include "winlib/menu.h"

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "winlib/platform/version.h"
+#include "platform/version.h"
 #include "compiler/compile.h"
-#include "quiz/data/database.h"
+#include "data/database.h"
 #include "quiz/quiz_run.h"
 #include "shell/quiz_hosting.h"
 #include "shell/dispatch.h"
 #include "shell/menu_clock.h"
 #include "shell/password.h"
-#include "tests/shell/sandbox.h"
+#include "tests/harness/sandbox.h"
 #include "winlib/program_block.h"
 #include "shell/menu_table.h"
 #include "shell/program.h"

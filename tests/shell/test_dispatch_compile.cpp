@@ -9,7 +9,7 @@
 #include "shell/quiz_hosting.h"
 #include "shell/compile_command.h"
 #include "shell/program.h"
-#include "tests/shell/sandbox.h"
+#include "tests/harness/sandbox.h"
 #include "tests/winlib/ui_probe.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "shell/program.h"
-#include "tests/shell/sandbox.h"
+#include "tests/harness/sandbox.h"
 #include "tests/winlib/ui_probe.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 #include "winlib/program_block.h"
 
 namespace fs = std::filesystem;

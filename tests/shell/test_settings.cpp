@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "sandbox.h"
+#include "tests/harness/sandbox.h"
 #include "shell/settings.h"
 #include "winlib/colors.h"
 #include "winlib/config_file.h"

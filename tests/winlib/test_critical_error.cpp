@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "tests/winlib/ui_probe.h"
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 namespace fs = std::filesystem;
 

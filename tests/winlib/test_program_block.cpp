@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "winlib/platform/fileio.h"
+#include "platform/fileio.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/winlib/ui_probe.h"
-#include "winlib/platform/signals.h"
+#include "platform/signals.h"
 
 namespace {
 

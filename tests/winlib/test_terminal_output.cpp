@@ -18,8 +18,8 @@
 #include "tests/harness/harness_util.h"
 #include "tests/harness/pty.h"
 #include "winlib/console.h"
-#include "winlib/platform/palette.h"
-#include "winlib/platform/signals.h"
+#include "platform/palette.h"
+#include "platform/signals.h"
 #include "winlib/terminal_console.h"
 #include "winlib/screen.h"
 
