@@ -1,12 +1,14 @@
 #include "scores/score_decode.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <vector>
 
 #include "data/fixed_text.h"
 #include "data/quiz_notify.h"
 #include "data/score_key.h"
 #include "platform/fileio.h"
+#include "scores/network_lock.h"
 
 namespace {
 
@@ -21,6 +23,31 @@ void decode_into(std::string& out, const char* bytes, size_t size) {
 }
 
 void message(const char* text, const std::string& name) { quiz_message({text, name.c_str()}); }
+
+// The score file's whole-file lock, held as long as the record lives (closing the
+// descriptor lets it go).
+constexpr int HOLD_WAIT_MS = 10000;   // a writer holds it for one record and its fsync
+struct ScoreFileHold {
+    int fd = -1;
+    ScoreFileHold() = default;
+    ScoreFileHold(const ScoreFileHold&) = delete;
+    ScoreFileHold& operator=(const ScoreFileHold&) = delete;
+    ~ScoreFileHold() {
+        if (fd >= 0) file_close(fd);
+    }
+};
+
+// Takes the lock on the file at path, waiting for a writer that holds it; without it
+// (the file may not be written, locks do not work there, a holder that never lets go)
+// the decode goes on as before.
+void hold_score_file(ScoreFileHold& hold, const std::string& path) {
+    hold.fd = file_ops.open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0);
+    if (hold.fd < 0) return;
+    if (lock_whole_file_within(hold.fd, HOLD_WAIT_MS) != LockResult::locked) {
+        file_close(hold.fd);
+        hold.fd = -1;
+    }
+}
 
 // The backup as a copy of the input (open as fd) where no hard link can be made.
 bool copy_backup(int fd, const std::string& backup) {
@@ -58,6 +85,13 @@ DecodeOutcome decode_score_file(const std::string& input, bool report_plain) {
         message("Input file not found", input);
         return DecodeOutcome::failed;
     }
+    // While the file is read and replaced, it is held under the whole-file lock every
+    // writer of a score file takes: a student finishing meanwhile waits, then finds the
+    // file replaced and appends to the decoded one, so no record is left behind in the
+    // backup alone. (A file this user may not write cannot be locked: it is decoded as
+    // before.) The lock goes with the descriptor.
+    ScoreFileHold hold;
+    hold_score_file(hold, found);
     std::vector<char> block(BLOCK);
     ssize_t n = file_read_some(fd, block.data(), BLOCK);
     if (n < 0) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,6 +181,43 @@ TEST_F(DecodeTest, AFailureHalfWayLeavesTheScoreFileAsItWas) {
     // And with nothing in the way it works.
     EXPECT_EQ(decode_score_file(scr, true), DecodeOutcome::decoded);
     EXPECT_EQ(read_bytes(scr), plain(many));
+}
+
+// A student who finishes while the teacher decodes: decode holds the score file's
+// whole-file lock, as every writer does, so the record the writer appends under that lock
+// ends up in the decoded file (the writer finds the file replaced and appends there);
+// before, it was appended to the scrambled original, left only in the backup.
+TEST_F(DecodeTest, ARecordWrittenWhileDecodingLandsInTheDecodedFile) {
+    write_bytes(scr, scrambled({records[0], records[1]}));
+    // The writer holds the lock when decode starts.
+    int writer = open(scr.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(writer, 0);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(writer, F_OFD_SETLK, &whole), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(writer);   // the child's copy would hold the writer's lock too
+        _exit(decode_score_file(scr, true) == DecodeOutcome::decoded ? 0 : 1);
+    }
+    // Decode waits for the lock: still running after a while, the file as it was.
+    usleep(300 * 1000);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "decode did not wait for the writer";
+    const std::string last = scrambled({records[2]});
+    ASSERT_EQ(write(writer, last.data(), last.size()), ssize_t(last.size()));
+    ASSERT_EQ(fsync(writer), 0);
+    close(writer);   // the lock goes with it
+    auto unlocked = std::chrono::steady_clock::now();
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_LT(std::chrono::steady_clock::now() - unlocked, std::chrono::seconds(2))
+        << "the lock passes to decode at once";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_bytes(scr), plain(records));
+    EXPECT_EQ(read_bytes(bak), scrambled(records));
 }
 
 }  // namespace
