@@ -6,10 +6,12 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "install/console.h"
 #include "install/installer.h"
 #include "install/shell_quote.h"
+#include "install/target.h"
 #include "install/version.h"
 #include "platform/fileio.h"
 
@@ -49,6 +51,16 @@ bool begin_script(ReplaceFile& file, const std::string& path) {
     return file_ops.fchmod(file.fd, 0755) == 0;
 }
 
+// A definition the script may name. Run as root, only root's own plain file (never a
+// link) in a directory no other user owns: the script would have root compile a file
+// another user controls and write its database where that user chooses.
+bool may_list(const std::string& path) {
+    if (geteuid() != 0) return file_exists(path);
+    struct stat info;
+    if (file_ops.lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return info.st_uid == 0 && !belongs_to_another_user(path_directory(path));
+}
+
 }  // namespace
 
 std::vector<std::string> definition_files(const std::string& directory) {
@@ -59,7 +71,7 @@ std::vector<std::string> definition_files(const std::string& directory) {
         std::string name = entry->d_name;
         if (name.size() < 5 || name[0] == '.') continue;
         if (strcasecmp(name.c_str() + name.size() - 4, ".def") != 0) continue;
-        if (file_exists(join_dir(directory, name))) names.push_back(name);
+        if (may_list(join_dir(directory, name))) names.push_back(name);
     }
     closedir(dir);
     std::sort(names.begin(), names.end());

@@ -347,7 +347,8 @@ TEST(InstallProgram, TwoCtrlEndThenATypedPath) {
 
 // A fake earlier copy in a student's directory, with a link named SAMPLE.DEF to a file
 // of root's: the link is never offered nor followed; run as root, the student's
-// directory is not suggested and nothing in it is offered.
+// directory is not suggested, nothing in it is offered, and the update script names
+// nothing of it.
 TEST(InstallProgram, AnotherUsersFakeCopyIsNeitherSuggestedNorTouched) {
     TMUX_REQUIRE();
     if (geteuid() != 0) GTEST_SKIP() << "needs root to give the fake copy to another user";
@@ -367,10 +368,10 @@ TEST(InstallProgram, AnotherUsersFakeCopyIsNeitherSuggestedNorTouched) {
     mkdir(target.c_str(), 0755);
     ASSERT_TRUE(s.type_directory(target));
     ASSERT_TRUE(s.answer("Are you sure (Y/N)?", "y"));
-    // No removal question comes: the next stop is the update script's notice.
-    ASSERT_TRUE(s.answer("Press Any Key To Continue...", "Space"));
-    ASSERT_TRUE(s.wait(" Creating batch file for recompiling all databases. Please"));
+    // No removal question comes, and no update script: the only definition beside the
+    // fake copy is the student's link, which root's script would compile.
     ASSERT_TRUE(s.finished(0, "Installation is completed!"));
+    EXPECT_FALSE(exists(target + "/update.sh")) << s.screen();
     EXPECT_EQ(file_mode(s.vol + "/keep/root.def"), 0444u);
     EXPECT_EQ(get_file(s.vol + "/keep/root.def"), "root's");
     struct stat st;

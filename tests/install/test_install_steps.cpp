@@ -380,6 +380,21 @@ TEST(InstallUpdateScript, OneQuotedLinePerDefinitionAndModeExecutable) {
     EXPECT_NE(screen.find(" name of the batch file is\n\n     " + tree.path("norv dir/update.sh")), std::string::npos);
 }
 
+// Run as root, the script names no definition another user controls: none in another
+// user's directory, none another user owns, no link.
+TEST(InstallUpdateScript, AsRootNoDefinitionOfAnotherUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root (files of another user)";
+    ScratchTree tree;
+    put_file(tree.path("old/mine.def"));
+    put_file(tree.path("old/theirs.def"));
+    ASSERT_EQ(chown(tree.path("old/theirs.def").c_str(), 4242, 4242), 0);
+    ASSERT_EQ(symlink(tree.path("old/mine.def").c_str(), tree.path("old/link.def").c_str()), 0);
+    put_file(tree.path("student/planted.def"));
+    ASSERT_EQ(chown(tree.path("student").c_str(), 4242, 4242), 0);
+    EXPECT_EQ(definition_files(tree.path("old")), (std::vector<std::string>{"mine.def"}));
+    EXPECT_TRUE(definition_files(tree.path("student")).empty());
+}
+
 TEST(InstallUpdateScript, NoDefinitionsNoScript) {
     ScratchTree tree;
     put_file(tree.path("old/norv"));
