@@ -578,10 +578,7 @@ int open_candidate(const std::string& path) {
     std::string found = find_existing_file(path);
     if (found.empty() || !file_exists(found)) return -1;
     int fd = file_open_read(found);
-    if (fd >= 0) {
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-        help.path = found;
-    }
+    if (fd >= 0) help.path = found;   // close-on-exec, as every file_open_read
     return fd;
 }
 
@@ -658,7 +655,6 @@ int open_help_file(const std::string& path, int max_height, bool report) {
     unload();
     int fd = file_open_read(path);
     if (fd < 0) return 0;
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
     help.path = path;
     return finish_open(fd, max_height, report);
 }

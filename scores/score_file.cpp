@@ -507,7 +507,7 @@ int open_and_wait(const std::string& path, bool* readable, bool* locked, Series*
 int open_fallback(const std::string& failed, std::string& opened, bool* readable, bool* locked) {
     char cwd[PATH_MAX];
     std::string name = path_last_component(failed);
-    std::string local = getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + name : name;
+    std::string local = file_ops.getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + name : name;
     local = name_for_writing(local);
     if (same_file(local, failed)) return -1;
     Series why;

@@ -37,20 +37,17 @@ std::string home_directory() {
 
 std::string absolute(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
-    std::vector<char> buffer(4096);
-    while (!getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE || buffer.size() > (1u << 20)) return path;
-        buffer.resize(buffer.size() * 2);
-    }
+    std::string cwd = current_directory();
+    if (cwd.empty()) return path;
     std::string rel = path;
     while (rel.compare(0, 2, "./") == 0) rel.erase(0, 2);
-    return join_path(buffer.data(), rel);
+    return join_path(cwd, rel);
 }
 
 bool may_write(const std::string& file) {
     std::string dir = path_directory(file);
-    return faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 &&
-           faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    return file_ops.faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 &&
+           file_ops.faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 // Creates the missing directories of a path (not its last component), private to the

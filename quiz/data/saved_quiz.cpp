@@ -52,9 +52,8 @@ std::string joined(const std::string& dir, const std::string& name) {
 
 // The database's real path, or the path itself when it cannot be resolved.
 std::string real_path_of(const std::string& path) {
-    char buffer[PATH_MAX];
-    if (::realpath(path.c_str(), buffer) != nullptr) return buffer;
-    return path;
+    std::string real = resolved_path(path);
+    return real.empty() ? path : real;
 }
 
 // FNV-1a, 64 bits, folded to the 48 bits the name shows.

@@ -165,6 +165,39 @@ TEST_F(DatabaseTest, LongStoredLinesAreCutAndTheNextLineFollows) {
     EXPECT_FALSE(read_text_line(line, TEXT_LINE_MAX)) << "end of file before any byte";
 }
 
+// A read that fails in the text area is no end of the text: it is reported once, and
+// the next database starts clean.
+TEST_F(DatabaseTest, AFailedTextReadIsReportedNotTakenForTheEnd) {
+    struct Restore {
+        ~Restore() { reset_file_ops(); }
+    } restore;
+    TempDir dir;
+    HandDatabase hand;
+    hand.add({"first", "second"}, {"a"});
+    write_bytes(dir.file("q.NV"), hand.bytes());
+    ASSERT_TRUE(open_database(dir.file("q.NV").c_str(), ".NV", true, nullptr));
+    ASSERT_EQ(seek_question_text(0), 2);
+    messages().clear();
+    file_ops.pread = [](int, void*, size_t, off_t) -> ssize_t {
+        errno = EIO;
+        return -1;
+    };
+    char line[TEXT_LINE_MAX + 1];
+    EXPECT_FALSE(read_text_line(line, TEXT_LINE_MAX));
+    EXPECT_FALSE(read_text_line(line, TEXT_LINE_MAX));
+    EXPECT_TRUE(database_read_failed());
+    ASSERT_EQ(messages().size(), 1u) << "one message, however many reads fail";
+    EXPECT_EQ(messages()[0][0], "Read error in database file");
+    EXPECT_EQ(messages()[0][2], std::strerror(EIO));
+
+    reset_file_ops();
+    ASSERT_TRUE(open_database(dir.file("q.NV").c_str(), ".NV", true, nullptr));
+    EXPECT_FALSE(database_read_failed());
+    ASSERT_EQ(seek_question_text(0), 2);
+    ASSERT_TRUE(read_text_line(line, TEXT_LINE_MAX));
+    EXPECT_STREQ(line, "first");
+}
+
 // Every damaged file is refused, with the message the case calls for, and leaves
 // nothing open.
 TEST_F(DatabaseTest, RefusesBadFiles) {
