@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <string>
 
-#include "compiler/database_format.h"
+#include "formats/database_format.h"
 #include "compiler/database_reader.h"
 #include "winlib/platform/lists.h"
 

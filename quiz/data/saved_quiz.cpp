@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "compiler/compile.h"
-#include "compiler/database_format.h"
+#include "formats/database_format.h"
 #include "quiz/data/database.h"
 #include "quiz/data/question_store.h"
 #include "quiz/data/quiz_notify.h"

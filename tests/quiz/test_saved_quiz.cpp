@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "tests/quiz/quiz_sets.h"
-#include "compiler/database_format.h"
+#include "formats/database_format.h"
 #include "quiz/data/saved_quiz.h"
 #include "quiz_fixture.h"
 #include "winlib/platform/fileio.h"
