@@ -13,7 +13,7 @@
 #include "quiz/data/question_store.h"
 #include "quiz/data/saved_quiz.h"
 #include "quiz/data/quiz_notify.h"
-#include "quiz/data/score_key.h"
+#include "formats/score_record.h"
 #include "winlib/platform/cp437.h"
 #include "winlib/platform/fileio.h"
 
@@ -462,7 +462,7 @@ ScoreFileModeChange score_file_mode_change(const std::string& score_file, bool s
     ssize_t n = file_read_some(fd, &first, 1);
     file_close(fd);
     if (n < 0) return ScoreFileModeChange::none;
-    bool file_scrambled = n == 1 && first == SCRAMBLED_S;
+    bool file_scrambled = n == 1 && score_first_byte_scrambled(first);
     if (scrambled && !file_scrambled) return ScoreFileModeChange::now_plain;
     if (!scrambled && file_scrambled) return ScoreFileModeChange::now_scrambled;
     return ScoreFileModeChange::none;

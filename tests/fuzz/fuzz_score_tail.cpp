@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "quiz/data/quiz_notify.h"
-#include "quiz/data/score_key.h"
+#include "formats/score_record.h"
 #include "scores/score_file.h"
 #include "winlib/platform/fileio.h"
 

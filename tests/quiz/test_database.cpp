@@ -9,7 +9,7 @@
 #include "hand_database.h"
 #include "tests/compiler/database_cases.h"
 #include "quiz_fixture.h"
-#include "quiz/data/score_key.h"
+#include "formats/score_record.h"
 #include "winlib/platform/lists.h"
 #include "winlib/platform/fileio.h"
 

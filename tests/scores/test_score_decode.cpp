@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "quiz/data/score_key.h"
+#include "formats/score_record.h"
 #include "scores/score_decode.h"
 #include "tests/quiz/quiz_fixture.h"
 #include "tests/scores/score_fixture.h"

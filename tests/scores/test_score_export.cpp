@@ -14,7 +14,7 @@
 
 #include "scores/score_export.h"
 #include "scores/score_reader.h"
-#include "quiz/data/score_key.h"
+#include "formats/score_record.h"
 #include "tests/quiz/quiz_fixture.h"
 #include "tests/scores/score_fixture.h"
 #include "winlib/platform/fileio.h"
