@@ -32,16 +32,16 @@ void put32(std::string& bytes, size_t offset, uint32_t v) {
     put_u32(reinterpret_cast<uint8_t*>(bytes.data()) + offset, v);
 }
 
-// Field positions in the file (the header starts after the prefix word).
-constexpr size_t AT_QUESTION_COUNT = DATABASE_PREFIX_SIZE + HEADER_AT_QUESTION_COUNT;
-constexpr size_t AT_SAMPLE_LIMIT = DATABASE_PREFIX_SIZE + HEADER_AT_SAMPLE_LIMIT;
-constexpr size_t AT_GRADE_COUNT = DATABASE_PREFIX_SIZE + HEADER_AT_GRADE_COUNT;
-constexpr size_t AT_VERSION = DATABASE_PREFIX_SIZE + HEADER_AT_VERSION;
-constexpr size_t AT_TIME_LIMIT = DATABASE_PREFIX_SIZE + HEADER_AT_TIME_LIMIT;
-constexpr size_t AT_MODE_LOCK = DATABASE_PREFIX_SIZE + HEADER_AT_MODE_LOCK;
-constexpr size_t AT_TOTAL_WEIGHT = DATABASE_PREFIX_SIZE + HEADER_AT_TOTAL_WEIGHT;
-constexpr size_t AT_ANSWER_LENGTH = DATABASE_PREFIX_SIZE + HEADER_AT_ANSWER_LENGTH;
-constexpr size_t AT_EXPORT_LENGTH = DATABASE_PREFIX_SIZE + HEADER_AT_EXPORT_ANSWER_LENGTH;
+// Field positions in the file: the compiler tests' table.
+using dbcases::AT_ANSWER_LENGTH;
+using dbcases::AT_EXPORT_LENGTH;
+using dbcases::AT_GRADE_COUNT;
+using dbcases::AT_MODE_LOCK;
+using dbcases::AT_QUESTION_COUNT;
+using dbcases::AT_SAMPLE_LIMIT;
+using dbcases::AT_TIME_LIMIT;
+using dbcases::AT_TOTAL_WEIGHT;
+using dbcases::AT_VERSION;
 constexpr size_t AT_GRADES = DATABASE_GRADES_AT;
 
 const char* const VERSION_MESSAGE[] = {
