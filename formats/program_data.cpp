@@ -82,9 +82,11 @@ bool parse_program_data_file(const std::string& bytes, ProgramDataFile* out) {
     if (size < PROGRAM_FILE_MIN_BYTES || size > PROGRAM_FILE_MAX_BYTES) return false;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
     if (std::memcmp(p, PROGRAM_MARKER, PROGRAM_MARKER_BYTES) != 0) return false;
-    if (program_block_check(p + PROGRAM_DATA_OFFSET, PROGRAM_DATA_BYTES) != get_u16(p + PROGRAM_CHECK_OFFSET))
+    if (program_block_check(p + PROGRAM_DATA_OFFSET, PROGRAM_DATA_BYTES) !=
+        get_u16(p + PROGRAM_CHECK_OFFSET))
         return false;
-    if (std::memcmp(p + PROGRAM_EXTENSION_OFFSET, PROGRAM_EXTENSION_TAG, sizeof PROGRAM_EXTENSION_TAG) != 0)
+    if (std::memcmp(p + PROGRAM_EXTENSION_OFFSET, PROGRAM_EXTENSION_TAG,
+                    sizeof PROGRAM_EXTENSION_TAG) != 0)
         return false;
 
     size_t at = PROGRAM_PASSWORD_HASH_OFFSET - 2;

@@ -5,7 +5,8 @@
 std::string score_closing_text() { return "\n" + std::string(SCORE_CLOSING_STARS, '*') + "\n\n"; }
 
 bool score_is_closing_line(std::string_view line) {
-    return line.size() == SCORE_CLOSING_STARS && line.find_first_not_of('*') == std::string_view::npos;
+    return line.size() == SCORE_CLOSING_STARS &&
+           line.find_first_not_of('*') == std::string_view::npos;
 }
 
 void score_xor(char* bytes, size_t size) {

@@ -29,10 +29,11 @@
 // On disk: the record is built in the PC character set and converted to UTF-8 (text
 // for people; a database path that is already valid UTF-8 is written as it is). Plain
 // form: every line ends with CR LF. Scrambled form (score_scrambled): the UTF-8 bytes
-// with LF line ends, each XORed with SCORE_KEY_BYTE (formats/score_record.h), so the decode utility (XOR, then
-// LF to CR LF) gives back exactly the plain form. Each record is built whole in memory
-// and appended with one write, then fsync'd; a record that cannot be written whole is
-// cut off again and reported like a score file that cannot be opened.
+// with LF line ends, each XORed with SCORE_KEY_BYTE (formats/score_record.h), so the
+// decode utility (XOR, then LF to CR LF) gives back exactly the plain form. Each record
+// is built whole in memory and appended with one write, then fsync'd; a record that
+// cannot be written whole is cut off again and reported like a score file that cannot
+// be opened.
 #pragma once
 #include <cstdint>
 #include <ctime>
