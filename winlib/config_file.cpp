@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "winlib/text_lookup.h"
+#include "formats/config_record.h"
 #include "winlib/colors.h"
 #include "winlib/platform/file_search.h"
 #include "winlib/message.h"
@@ -225,12 +226,13 @@ uint8_t* load_config_file(const char* name, uint8_t* record, size_t size, int ap
         config_path = fallback_path(file_name);
     }
 
-    if (apply_colors && size >= 5) {
-        current_colors.interior = record[0];
-        current_colors.menu_bar = record[1];
-        current_colors.menu_char = record[2];
-        current_colors.special = record[3];
-        current_colors.border = record[4];
+    if (apply_colors && size >= CONFIG_AT_COLORS + CONFIG_COLOR_COUNT) {
+        const uint8_t* colors = record + CONFIG_AT_COLORS;
+        current_colors.interior = colors[0];
+        current_colors.menu_bar = colors[1];
+        current_colors.menu_char = colors[2];
+        current_colors.special = colors[3];
+        current_colors.border = colors[4];
     }
     return result;
 }
