@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/database_format.h"
+#include "formats/database_format.h"
 
 // What a compile built, for the results report (filled after every compile).
 struct CompileResults {

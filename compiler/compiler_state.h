@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "compiler/compile.h"
-#include "compiler/database_format.h"
+#include "formats/database_format.h"
 #include "compiler/macros.h"
 #include "compiler/source_reader.h"
 #include "compiler/text_file.h"

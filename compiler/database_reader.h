@@ -42,7 +42,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/database_format.h"
+#include "formats/database_format.h"
 
 enum class DatabaseFault {
     none,

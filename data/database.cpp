@@ -13,7 +13,7 @@
 #include "data/question_store.h"
 #include "data/saved_quiz.h"
 #include "data/quiz_notify.h"
-#include "data/score_key.h"
+#include "formats/score_record.h"
 #include "platform/cp437.h"
 #include "platform/fileio.h"
 
@@ -36,6 +36,7 @@ struct DatabaseState {
     uint64_t read_position = 0;
     uint64_t buffer_start = 0;
     size_t buffer_length = 0;
+    bool read_failed = false;   // a read of the text area failed (reported once)
     uint8_t buffer[READ_BUFFER_SIZE];
 };
 
@@ -62,7 +63,7 @@ void report_version() {
 std::string absolute_path(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
     char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return path;
+    if (file_ops.getcwd(cwd, sizeof cwd) == nullptr) return path;
     std::string dir = cwd;
     if (dir.back() != '/') dir += '/';
     return path.rfind("./", 0) == 0 ? dir + path.substr(2) : dir + path;
@@ -86,13 +87,23 @@ void drop_reader(uint64_t position) {
     db.read_position = position;
     db.buffer_length = 0;
     db.buffer_start = position;
+    db.read_failed = false;
 }
 
 // A seek within the open database: the window is kept, so a seek that lands inside it
 // reads nothing (the listing seeks to every question's three blocks in turn).
 void seek_reader(uint64_t position) { db.read_position = position; }
 
-// The next raw byte of the file, or -1 at its end (or on a read error).
+// A failed read is not the end of the text: the user is told, once per database.
+void report_read_error(int error) {
+    if (db.read_failed) return;
+    db.read_failed = true;
+    std::string shown = name_for_screen(db.path);
+    quiz_message({"Read error in database file", shown.c_str(), std::strerror(error)});
+}
+
+// The next raw byte of the file, or -1 at its end or on a read error (reported, and
+// database_read_failed() tells it).
 int next_byte() {
     if (db.read_position < db.buffer_start ||
         db.read_position >= db.buffer_start + db.buffer_length) {
@@ -105,7 +116,11 @@ int next_byte() {
         do {
             r = file_ops.pread(db.fd, db.buffer, want, off_t(start));
         } while (r < 0 && errno == EINTR);
-        if (r <= 0 || uint64_t(r) <= db.read_position - start) return -1;
+        if (r < 0) {
+            report_read_error(errno);
+            return -1;
+        }
+        if (r == 0 || uint64_t(r) <= db.read_position - start) return -1;
         db.buffer_length = size_t(r);
     }
     return db.buffer[db.read_position++ - db.buffer_start];
@@ -352,6 +367,8 @@ int seek_help_text(int q) {
     });
 }
 
+bool database_read_failed() { return db.read_failed; }
+
 bool read_text_line(char* buffer, int max) {
     if (max < 0) max = 0;
     buffer[0] = '\0';
@@ -445,7 +462,7 @@ ScoreFileModeChange score_file_mode_change(const std::string& score_file, bool s
     ssize_t n = file_read_some(fd, &first, 1);
     file_close(fd);
     if (n < 0) return ScoreFileModeChange::none;
-    bool file_scrambled = n == 1 && first == SCRAMBLED_S;
+    bool file_scrambled = n == 1 && score_first_byte_scrambled(first);
     if (scrambled && !file_scrambled) return ScoreFileModeChange::now_plain;
     if (!scrambled && file_scrambled) return ScoreFileModeChange::now_scrambled;
     return ScoreFileModeChange::none;

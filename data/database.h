@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <string>
 
-#include "compiler/database_format.h"
+#include "formats/database_format.h"
 #include "compiler/database_reader.h"
 #include "platform/lists.h"
 
@@ -135,8 +135,11 @@ int seek_answer_list(int q);
 int seek_help_text(int q);
 // Reads the next stored line, decoded with the database's key, without its line feed.
 // The first max characters are kept (buffer holds max + 1 bytes, NUL-terminated), the
-// rest of the line is skipped. False only when the file ends before any byte.
+// rest of the line is skipped. False when the file ends before any byte, or when a
+// read fails: that is reported ("Read error in database file", once per database)
+// and database_read_failed() is then true until the next database is opened.
 bool read_text_line(char* buffer, int max);
+bool database_read_failed();
 
 // The accepted answers of question q: *list is emptied (freed) and filled with copies of
 // the stored lines, each its own allocation. False (and *list null) when the question

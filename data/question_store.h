@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "compiler/database_format.h"
+#include "formats/database_format.h"
 
 constexpr int ANSWER_LENGTH_MIN = DATABASE_ANSWER_LENGTH_MIN;
 constexpr int ANSWER_LENGTH_MAX = DATABASE_ANSWER_LENGTH_MAX;

@@ -13,23 +13,13 @@
 #include <vector>
 
 #include "compiler/compile.h"
-#include "compiler/database_format.h"
+#include "formats/database_format.h"
 #include "data/database.h"
 #include "data/question_store.h"
 #include "data/quiz_notify.h"
 #include "platform/fileio.h"
 
 namespace {
-
-void put_name(uint8_t* out, const char* name) {
-    std::memset(out, 0, SAVED_NAME_MAX + 1);
-    std::memcpy(out, name, strnlen(name, SAVED_NAME_MAX));
-}
-
-void get_name(const uint8_t* in, char* name) {
-    std::memcpy(name, in, SAVED_NAME_MAX + 1);
-    name[SAVED_NAME_MAX] = '\0';
-}
 
 void put_row(std::string& out, const BitSet* set, int count) {
     for (int q = 0; q < count; ++q) out.push_back(bitset_test(set, q) ? '1' : '0');
@@ -52,9 +42,8 @@ std::string joined(const std::string& dir, const std::string& name) {
 
 // The database's real path, or the path itself when it cannot be resolved.
 std::string real_path_of(const std::string& path) {
-    char buffer[PATH_MAX];
-    if (::realpath(path.c_str(), buffer) != nullptr) return buffer;
-    return path;
+    std::string real = resolved_path(path);
+    return real.empty() ? path : real;
 }
 
 // FNV-1a, 64 bits, folded to the 48 bits the name shows.
@@ -161,34 +150,6 @@ void adjust_saved_quiz_names(const std::string& directory, std::vector<std::stri
         if (!present) names.push_back(shown);
     }
 }
-void encode_saved_quiz_head(const SavedQuiz& h, uint8_t out[SAVED_QUIZ_HEAD_SIZE]) {
-    put_u16(out + 0, h.version);
-    put_u32(out + 2, h.start);
-    put_name(out + 6, h.student);
-    put_name(out + 47, h.administrator);
-    put_u16(out + 88, h.order);
-    put_u16(out + 90, h.view);
-    put_u16(out + 92, uint16_t(h.current));
-    put_u32(out + 94, h.total_weight);
-    put_u32(out + 98, h.points);
-    put_u16(out + 102, h.count);
-    put_u16(out + 104, h.excluded);
-}
-
-void decode_saved_quiz_head(const uint8_t in[SAVED_QUIZ_HEAD_SIZE], SavedQuiz& h) {
-    h.version = get_u16(in + 0);
-    h.start = get_u32(in + 2);
-    get_name(in + 6, h.student);
-    get_name(in + 47, h.administrator);
-    h.order = get_u16(in + 88);
-    h.view = get_u16(in + 90);
-    h.current = int16_t(get_u16(in + 92));
-    h.total_weight = get_u32(in + 94);
-    h.points = get_u32(in + 98);
-    h.count = get_u16(in + 102);
-    h.excluded = get_u16(in + 104);
-}
-
 std::string saved_quiz_path() {
     if (!database_is_open()) return std::string();
     return saved_quiz_path_for(database_path());

@@ -5,22 +5,7 @@
 // account instead, in $XDG_STATE_HOME/norv (else ~/.local/state/norv), named after the
 // database and a hash of its real path ("geo-1f3a9c0b52de.SAV"), so that databases of
 // one name in two directories do not meet. A .SAV that another user owns is never
-// restored, listed or deleted. Layout, little-endian:
-//   0    2   version, 530
-//   2    4   start time of the quiz clock, seconds since the epoch
-//   6    41  student's name, NUL-terminated
-//   47   41  administrator's name, NUL-terminated
-//   88   2   presentation order (1 Sequential, 2 Random)
-//   90   2   view (1 All, 0 Unanswered)
-//   92   2   current question
-//   94   4   total weight in force
-//   98   4   points awarded
-//   102  2   question count Q
-//   104  2   excluded count
-//   106  Q   answered set, one '1' or '0' per question
-//   +Q   Q   correct set
-//   +2Q  Q   closed set
-//   +3Q  ..  the Q stored answers, each NUL-terminated, in question order
+// restored, listed or deleted. Its layout is in formats/saved_quiz_format.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -29,25 +14,7 @@
 #include <vector>
 
 #include "platform/lists.h"
-
-constexpr uint16_t SAVED_QUIZ_VERSION = 530;
-constexpr size_t SAVED_QUIZ_HEAD_SIZE = 106;
-constexpr size_t SAVED_NAME_MAX = 40;
-
-// The 106-byte head: the quiz-run fields a saved quiz keeps.
-struct SavedQuiz {
-    uint16_t version = SAVED_QUIZ_VERSION;
-    uint32_t start = 0;
-    char student[SAVED_NAME_MAX + 1] = {};
-    char administrator[SAVED_NAME_MAX + 1] = {};
-    uint16_t order = 1;
-    uint16_t view = 0;
-    int16_t current = 0;
-    uint32_t total_weight = 0;
-    uint32_t points = 0;
-    uint16_t count = 0;
-    uint16_t excluded = 0;
-};
+#include "formats/saved_quiz_format.h"
 
 // The three question sets of a quiz run, each of question_count bits.
 struct QuizSets {
@@ -55,10 +22,6 @@ struct QuizSets {
     BitSet* answered_set = nullptr;
     BitSet* correct_set = nullptr;
 };
-
-void encode_saved_quiz_head(const SavedQuiz& head, uint8_t out[SAVED_QUIZ_HEAD_SIZE]);
-// Decodes the fields; the names are always NUL-terminated afterwards.
-void decode_saved_quiz_head(const uint8_t in[SAVED_QUIZ_HEAD_SIZE], SavedQuiz& head);
 
 // True when only the user may write the directory: it belongs to the user and neither
 // its group nor others may write it.

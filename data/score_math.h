@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "compiler/database_format.h"
+#include "formats/database_format.h"
 
 // The share of points in total, in hundredths of a percent: the share in thousandths of
 // a percent (points x 100000 / total, truncated), rounded half up to hundredths. The

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "formats/help_file.h"
 #include "winlib/colors.h"
 #include "platform/file_search.h"
 #include "winlib/help_key.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr int LINE_BUFFER_SIZE = 80;   // the one line buffer of all help displays
 constexpr int LINE_READ_LIMIT = 79;    // bytes of one text line, its CR LF included
-constexpr int ENTRY_FIXED_BYTES = 8;   // text offset, line count, width
+constexpr int ENTRY_FIXED_BYTES = int(HELP_ENTRY_FIXED_SIZE);   // text offset, line count, width
 constexpr int MIN_TOPIC_WIDTH = 32;
 constexpr int MIN_INDEX_WIDTH = 51;
 constexpr int DIRECTORY_FIELD = 64;     // cells of the directory prompt's field
@@ -76,20 +77,9 @@ void message3(const char* a, const char* b, const char* c) {
 
 const uint8_t* entry(int i) { return help.index.get() + help.entry_at[i]; }
 
-uint32_t entry_text_offset(int i) {
-    const uint8_t* p = entry(i);
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-int entry_line_count(int i) {
-    const uint8_t* p = entry(i);
-    return int16_t(uint16_t(p[4] | p[5] << 8));
-}
-
-int entry_width(int i) {
-    const uint8_t* p = entry(i);
-    return int16_t(uint16_t(p[6] | p[7] << 8));
-}
+uint32_t entry_text_offset(int i) { return help_entry_text_offset(entry(i)); }
+int entry_line_count(int i) { return help_entry_line_count(entry(i)); }
+int entry_width(int i) { return help_entry_width(entry(i)); }
 
 // The walk at load time made sure that every name ends with a zero byte in the block.
 const char* entry_name(int i) { return reinterpret_cast<const char*>(entry(i) + ENTRY_FIXED_BYTES); }
@@ -136,11 +126,12 @@ enum class LoadResult { LOADED, DAMAGED, NO_MEMORY };
 // Reads the header and the index block from the open file and builds the pointer table.
 // Every length is checked against what the file holds.
 LoadResult load_index(int fd) {
-    uint8_t head[4];
-    if (file_ops.seek(fd, 0, SEEK_SET) != 0 || !file_read_exact(fd, head, sizeof head))
+    uint8_t head_bytes[HELP_HEAD_SIZE];
+    if (file_ops.seek(fd, 0, SEEK_SET) != 0 || !file_read_exact(fd, head_bytes, sizeof head_bytes))
         return LoadResult::DAMAGED;
-    int index_size = head[0] | head[1] << 8;
-    int topic_count = int16_t(uint16_t(head[2] | head[3] << 8));
+    const HelpFileHead head = decode_help_head(head_bytes);
+    int index_size = head.index_size;
+    int topic_count = head.topic_count;
     if (topic_count < 0) return LoadResult::DAMAGED;
     // Each entry needs its fixed part and at least the zero byte of its name.
     if (int64_t(topic_count) * (ENTRY_FIXED_BYTES + 1) > index_size) return LoadResult::DAMAGED;
@@ -578,10 +569,7 @@ int open_candidate(const std::string& path) {
     std::string found = find_existing_file(path);
     if (found.empty() || !file_exists(found)) return -1;
     int fd = file_open_read(found);
-    if (fd >= 0) {
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-        help.path = found;
-    }
+    if (fd >= 0) help.path = found;   // close-on-exec, as every file_open_read
     return fd;
 }
 
@@ -658,7 +646,6 @@ int open_help_file(const std::string& path, int max_height, bool report) {
     unload();
     int fd = file_open_read(path);
     if (fd < 0) return 0;
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
     help.path = path;
     return finish_open(fd, max_height, report);
 }

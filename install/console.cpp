@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "install/version.h"
+#include "platform/fileio.h"
 
 Console console;
 
@@ -62,7 +63,7 @@ void console_init(const ConsoleBackend* backend) {
     console.block_cursor = false;
     console.field_cursor = false;
     char buffer[4096];
-    console.start_directory = getcwd(buffer, sizeof buffer) ? buffer : "";
+    console.start_directory = file_ops.getcwd(buffer, sizeof buffer) ? buffer : "";
 }
 
 void console_write(const std::string& text, uint8_t attr) {
@@ -215,7 +216,7 @@ KeyCode console_edit_field(int row, int column, std::string& text, int width) {
 }
 
 void finish_install(int code, const char* message) {
-    if (!console.start_directory.empty() && chdir(console.start_directory.c_str()) != 0) {
+    if (!console.start_directory.empty() && file_ops.chdir(console.start_directory.c_str()) != 0) {
         // Nothing more can be done; the process's directory dies with it.
     }
     if (message) console_print(" %s", message);
@@ -243,7 +244,7 @@ void memory_show() {}
     std::string dump = console_dump();
     char buffer[4096];
     dump += "[cwd ";
-    dump += getcwd(buffer, sizeof buffer) ? buffer : "?";
+    dump += file_ops.getcwd(buffer, sizeof buffer) ? buffer : "?";
     dump += "]\n";
     std::fwrite(dump.data(), 1, dump.size(), stderr);
     std::fflush(stderr);

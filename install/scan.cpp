@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "install/console.h"
+#include "platform/fileio.h"
 #include "install/installer.h"
 #include "install/version.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 bool same_directory(const std::string& a, const std::string& b) {
     struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+    return file_ops.stat(a.c_str(), &sa) == 0 && file_ops.stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
@@ -53,25 +54,25 @@ void walk_directory_tree(const std::string& root,
                          bool (*visit)(const std::string& directory, const std::string& name)) {
     if (root.empty() || root.size() >= PATH_MAX || !visit) return;
     struct stat root_info;
-    if (lstat(root.c_str(), &root_info) != 0 || !S_ISDIR(root_info.st_mode)) return;
+    if (file_ops.lstat(root.c_str(), &root_info) != 0 || !S_ISDIR(root_info.st_mode)) return;
     std::vector<PendingDirectory> stack;
     stack.push_back({root.back() == '/' ? root : root + "/"});
     while (!stack.empty()) {
         std::string directory = std::move(stack.back().path);
         stack.pop_back();
-        int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int fd = file_ops.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
         if (fd < 0) continue;
-        DIR* dir = fdopendir(fd);
+        DIR* dir = file_ops.fdopendir(fd);
         if (!dir) {
-            close(fd);
+            file_close(fd);
             continue;
         }
         std::vector<std::string> files, subdirectories;
-        while (struct dirent* entry = readdir(dir)) {
+        while (struct dirent* entry = file_ops.readdir(dir)) {
             const char* name = entry->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
             struct stat info;
-            if (fstatat(dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (file_ops.fstatat(dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (S_ISREG(info.st_mode)) {
                 files.emplace_back(name);
             } else if (S_ISDIR(info.st_mode) && name[0] != '.' && info.st_dev == root_info.st_dev &&
@@ -79,7 +80,7 @@ void walk_directory_tree(const std::string& root,
                 subdirectories.emplace_back(name);
             }
         }
-        closedir(dir);
+        file_ops.closedir(dir);
         std::sort(files.begin(), files.end());
         std::sort(subdirectories.begin(), subdirectories.end());
         for (const std::string& name : files)

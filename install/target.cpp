@@ -67,7 +67,7 @@ bool make_directory_path(const std::string& path) {
         size_t slash = path.find('/', pos);
         std::string prefix = path.substr(0, slash);
         if (!prefix.empty() && prefix.back() != '/' && !is_directory(prefix)) {
-            if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return false;
+            if (file_ops.mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return false;
             if (!is_directory(prefix)) return false;
         }
         if (slash == std::string::npos) return true;
@@ -124,7 +124,7 @@ uint64_t free_space_for(const std::string& directory) {
     std::string path = directory;
     while (!is_directory(path) && path.size() > 1) path = path_directory(path);
     struct statvfs info;
-    if (statvfs(path.c_str(), &info) != 0) return 0;
+    if (file_ops.statvfs(path.c_str(), &info) != 0) return 0;
     return uint64_t(info.f_bavail) * uint64_t(info.f_frsize);
 }
 
@@ -151,7 +151,7 @@ void set_normal_attributes(const std::string& path) {
     int fd = file_open_read(path);
     if (fd < 0) return;
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !(info.st_mode & S_IWUSR))
+    if (file_ops.fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !(info.st_mode & S_IWUSR))
         file_ops.fchmod(fd, (info.st_mode & 07777) | S_IWUSR);
     file_close(fd);
 }
@@ -164,7 +164,7 @@ bool copy_one_file(const std::string& source, const std::string& target, int* er
     }
     struct stat info{};
     errno = 0;
-    if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (file_ops.fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
         int reason = errno;
         if (reason == 0 || S_ISDIR(info.st_mode)) reason = EISDIR;
         if (error) *error = reason;

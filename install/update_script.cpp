@@ -44,7 +44,7 @@ bool begin_script(ReplaceFile& file, const std::string& path) {
     std::string existing = find_existing_file(path);
     if (!existing.empty()) {
         struct stat info;
-        if (stat(existing.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !(info.st_mode & S_IWUSR))
+        if (file_ops.stat(existing.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !(info.st_mode & S_IWUSR))
             return false;
     }
     if (!replace_begin(file, path)) return false;
@@ -65,15 +65,15 @@ bool may_list(const std::string& path) {
 
 std::vector<std::string> definition_files(const std::string& directory) {
     std::vector<std::string> names;
-    DIR* dir = opendir(directory.c_str());
+    DIR* dir = file_ops.opendir(directory.c_str());
     if (!dir) return names;
-    while (struct dirent* entry = readdir(dir)) {
+    while (struct dirent* entry = file_ops.readdir(dir)) {
         std::string name = entry->d_name;
         if (name.size() < 5 || name[0] == '.') continue;
         if (strcasecmp(name.c_str() + name.size() - 4, ".def") != 0) continue;
         if (may_list(join_dir(directory, name))) names.push_back(name);
     }
-    closedir(dir);
+    file_ops.closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -94,7 +94,7 @@ std::vector<Volume> fixed_disks_from_table(const std::string& table_text, const 
         for (const Volume& d : disks) seen = seen || d.mount_point == v.mount_point;
         if (seen) continue;
         struct statvfs info;
-        if (statvfs(v.mount_point.c_str(), &info) != 0) continue;
+        if (file_ops.statvfs(v.mount_point.c_str(), &info) != 0) continue;
         v.size = int64_t((unsigned long long)info.f_blocks * info.f_frsize / 100000ULL);
         if (v.size <= 0) continue;
         v.letter = char('C' + disks.size());

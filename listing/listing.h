@@ -22,7 +22,7 @@
 #pragma once
 #include <string>
 
-#include "compiler/database_format.h"
+#include "formats/database_format.h"
 #include "platform/text_writer.h"
 
 struct ListingHeading {

@@ -44,7 +44,7 @@ bool nv_write_output(const std::string& path, const std::string& data) {
         return true;
     }
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    if (file_ops.stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
         int fd = open_write_target(path, O_WRONLY, 0);
         bool ok = fd >= 0 && file_write_all(fd, data.data(), data.size());
         int error = errno;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "formats/score_record.h"
 #include "nv/file_access.h"
 #include "nv/nv.h"
 #include "compiler/database_reader.h"
@@ -43,14 +44,6 @@ std::string format(const char* f, double value) {
 std::string percent(double value) { return format("%.2f %%", value); }
 std::string share(double value) { return format("%.1f %%", value); }
 std::string index_text(double value) { return format("%.2f", value); }
-
-std::string hms(uint32_t seconds) {
-    if (seconds >= 360000) return ">100 hrs";
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
-    return buffer;
-}
 
 std::string question_name(const ReportInput& in, size_t q) {
     if (q < in.names.size() && !in.names[q].empty()) return in.names[q];
@@ -142,7 +135,7 @@ std::string text_report(const ReportInput& in) {
     line("Scores:", "mean " + percent(report_mean(r.tally)) + ", median " + percent(report_median(r.tally)) +
                         ", standard deviation " + format("%.2f", report_standard_deviation(r.tally)));
     line("", "lowest " + percent(report_lowest(r.tally)) + ", highest " + percent(report_highest(r.tally)));
-    line("Median time:", hms(report_median_time(r.tally)));
+    line("Median time:", score_elapsed_text(report_median_time(r.tally)));
     std::string grades;
     for (const auto& g : grade_counts(in))
         grades += (grades.empty() ? "" : ", ") + utf8(g.first) + " " + std::to_string(g.second);
@@ -278,7 +271,7 @@ std::string html_report(const ReportInput& in) {
     row("Standard deviation", format("%.2f", report_standard_deviation(r.tally)));
     row("Lowest", percent(report_lowest(r.tally)));
     row("Highest", percent(report_highest(r.tally)));
-    row("Median time", hms(report_median_time(r.tally)));
+    row("Median time", score_elapsed_text(report_median_time(r.tally)));
     row("Reliability", reliability_text(r));
     out += "</table>\n<h2>Scores</h2>\n" + histogram_svg(r);
     out += "<h2>Grades</h2>\n<table class=\"grades\">\n<tr><th>Grade</th><th>Records</th></tr>\n";

@@ -6,28 +6,19 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "data/score_key.h"
+#include "formats/score_record.h"
 #include "platform/cp437.h"
 #include "platform/fileio.h"
 #include "platform/visible_text.h"
 
 namespace {
 
-constexpr size_t STAR_COUNT = 70;   // the closing line of every record
 constexpr size_t READ_BLOCK = size_t(256) << 10;
 
 std::string pad(std::string cp437, size_t width) {
     if (cp437.size() > width) cp437.resize(width);
     cp437.resize(width, ' ');
     return cp437;
-}
-
-std::string elapsed_text(uint32_t seconds) {
-    if (seconds >= ELAPSED_OVER_100_HOURS) return ">100 hrs";
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
-    return buffer;
 }
 
 std::string start_text(const ExportRecord& r) {
@@ -74,10 +65,7 @@ void add_counts(WatchCounts& into, const WatchCounts& c) {
 bool is_star_line(const std::string& raw) {
     size_t n = raw.size();
     if (n > 0 && raw[n - 1] == '\r') --n;
-    if (n != STAR_COUNT) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (raw[i] != '*') return false;
-    return true;
+    return score_is_closing_line(std::string_view(raw.data(), n));
 }
 
 // Where the records a closing line makes whole go.
@@ -109,7 +97,7 @@ void take_line(WatchParser& p, const WholeSink& sink, uint64_t end_offset) {
     }
     score_line_text(p.raw, p.line);
     p.raw.clear();
-    if (line_has_label(p.line, LABEL_STUDENT)) {
+    if (line_has_label(p.line, SCORE_LABEL_STUDENT)) {
         // The oldest record begun since the last closing line has all the fields it
         // will get: only its counts are kept when there are too many to keep.
         if (p.open.size() == WATCH_KEPT_RECORDS) {
@@ -130,7 +118,7 @@ void line_done(WatchParser& p, const WholeSink& sink, uint64_t end_offset) {
     if (p.holding) {
         p.holding = false;
         std::string next = std::move(p.raw);
-        if (line_has_label(next, LABEL_DATABASE)) {
+        if (line_has_label(next, SCORE_LABEL_DATABASE)) {
             p.raw = p.held.substr(0, p.held_at);
             take_line(p, sink, end_offset);
             p.raw = p.held.substr(p.held_at);
@@ -168,10 +156,6 @@ void feed(WatchParser& p, const WholeSink& sink, const char* bytes, size_t size,
     }
 }
 
-void unscramble(char* bytes, size_t n) {
-    for (size_t i = 0; i < n; ++i) bytes[i] = char(uint8_t(bytes[i]) ^ SCORE_KEY_BYTE);
-}
-
 void forget(WatchState& s) {
     s.present = false;
     s.size = 0;
@@ -192,8 +176,9 @@ bool read_more(WatchState& s, int fd) {
         ssize_t n = file_read_some(fd, buffer.data(), buffer.size());
         if (n < 0) return false;
         if (n == 0) return true;
-        if (s.size == 0) s.scrambled = s.parser.scrambled = uint8_t(buffer[0]) == SCRAMBLED_S;
-        if (s.scrambled) unscramble(buffer.data(), size_t(n));
+        if (s.size == 0)
+            s.scrambled = s.parser.scrambled = score_first_byte_scrambled(uint8_t(buffer[0]));
+        if (s.scrambled) score_xor(buffer.data(), size_t(n));
         const uint64_t before = s.counts.records;
         feed(s.parser, sink, buffer.data(), size_t(n), s.size);
         s.size += uint64_t(n);
@@ -213,7 +198,7 @@ std::string record_row(const ExportRecord& r, bool administrators, bool visible)
     if (administrators) row += pad(from_file(r.administrator, visible), 16) + " ";
     row += pad(r.score.empty() ? std::string("?") : from_file(r.score, visible) + "%", 7) + " " +
            pad(from_file(r.grade, visible), 6) + " " + pad(from_file(r.termination, visible), 11) +
-           " " + pad(elapsed_text(r.elapsed), 9) + " " + start_text(r);
+           " " + pad(score_elapsed_text(r.elapsed), 9) + " " + start_text(r);
     return row;
 }
 
@@ -344,7 +329,7 @@ bool print_watch_table(WatchState& s, FILE* out, bool visible) {
                 s.problem = n < 0 ? std::strerror(errno) : "the file was cut short";
                 break;
             }
-            if (s.scrambled) unscramble(buffer.data(), size_t(n));
+            if (s.scrambled) score_xor(buffer.data(), size_t(n));
             feed(p, sink, buffer.data(), size_t(n), at);
             at += uint64_t(n);
         }

@@ -1,5 +1,7 @@
 #include "platform/critical_hook.h"
 
+#include "platform/fileio.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -16,7 +18,7 @@ std::string descriptor_path(int fd) {
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     std::vector<char> buffer(PATH_MAX + 1);
-    ssize_t n = readlink(link, buffer.data(), buffer.size() - 1);
+    ssize_t n = file_ops.readlink(link, buffer.data(), buffer.size() - 1);
     if (n <= 0) return "";
     return std::string(buffer.data(), size_t(n));
 }

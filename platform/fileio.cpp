@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 
 #include "platform/cp437.h"
@@ -82,6 +83,8 @@ constexpr FileOps REAL_OPS = {
     ::stat, ::lstat, ::fstat, ::fstatat, ::mkdir, ::opendir, ::readdir, ::closedir,
     ::pread,
     ::link,
+    ::readlink, ::flock, ::fchown, ::faccessat, ::statvfs, ::getcwd, ::realpath,
+    ::fdopendir, ::chdir, ::fchdir,
 };
 
 // Longest name a directory entry may have; the temporary names are kept within it.
@@ -273,6 +276,21 @@ bool file_close(int fd) {
     return false;
 }
 
+std::string current_directory() {
+    std::vector<char> buffer(PATH_MAX);
+    while (file_ops.getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE || buffer.size() > (1u << 20)) return "";
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+std::string resolved_path(const std::string& path) {
+    std::vector<char> buffer(PATH_MAX + 1);
+    if (file_ops.realpath(path.c_str(), buffer.data()) == nullptr) return "";
+    return buffer.data();
+}
+
 bool read_pipe_whole(int fd, std::string& out, int first_wait_ms, int* error) {
     struct timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -414,7 +432,7 @@ bool replace_begin(ReplaceFile& file, const std::string& target, int new_mode) {
             return false;
         }
         // A file that may not be written is not replaced behind its back.
-        if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (file_ops.faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {
             file.error = errno;
             return false;
         }
@@ -436,14 +454,14 @@ bool replace_begin(ReplaceFile& file, const std::string& target, int new_mode) {
     file.temp = buffer.data();
     file.temp_slot = register_temp_file(file.temp);
     set_close_on_exec(fd);
-    flock(fd, LOCK_EX | LOCK_NB);   // live while we hold it: see temp_file_is_stale
+    file_ops.flock(fd, LOCK_EX | LOCK_NB);   // live while we hold it: see temp_file_is_stale
 
     mode_t mode = 0666 & ~current_umask();
     if (exists) {
         mode = st.st_mode & 0777;
         if (st.st_uid != geteuid() || st.st_gid != getegid()) {
             // Keeps the owner and group where we may; otherwise the file becomes ours.
-            if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, uid_t(-1), st.st_gid) != 0) {
+            if (file_ops.fchown(fd, st.st_uid, st.st_gid) != 0 && file_ops.fchown(fd, uid_t(-1), st.st_gid) != 0) {
             }
         }
     }
@@ -664,7 +682,7 @@ bool resolve_write_target(const std::string& path, std::string* resolved, int* e
             return false;
         }
         std::vector<char> target(size_t(lst.st_size > 0 ? lst.st_size : 255) + 2);
-        ssize_t n = readlink(current.c_str(), target.data(), target.size());
+        ssize_t n = file_ops.readlink(current.c_str(), target.data(), target.size());
         if (n < 0 || size_t(n) >= target.size()) {
             set_error(error, n < 0 ? errno : ELOOP);
             return false;
@@ -729,7 +747,7 @@ bool remove_user_file(const std::string& path) {
             return false;
         }
         if ((st.st_mode & S_IWUSR) == 0 ||
-            faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+            file_ops.faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
             errno = EACCES;
             return false;
         }
@@ -747,7 +765,7 @@ bool temp_file_is_stale(const std::string& path) {
     if (fd < 0) return false;
     struct stat st;
     bool stale = file_ops.fstat(fd, &st) == 0 && st.st_ino == lst.st_ino && st.st_dev == lst.st_dev &&
-                 flock(fd, LOCK_EX | LOCK_NB) == 0;
+                 file_ops.flock(fd, LOCK_EX | LOCK_NB) == 0;
     file_ops.close(fd);   // gives the test lock back
     return stale;
 }
@@ -770,7 +788,7 @@ int create_private_file(const std::string& path) {
         errno = saved;
         return -1;
     }
-    flock(fd, LOCK_EX | LOCK_NB);
+    file_ops.flock(fd, LOCK_EX | LOCK_NB);
     return fd;
 }
 

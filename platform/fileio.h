@@ -11,6 +11,7 @@
 
 struct flock;
 struct statfs;
+struct statvfs;
 
 // The real open and mkstemp never return descriptor 0, 1 or 2: when the system gives
 // one (standard input, output or error was closed), the file moves above 2 and
@@ -44,6 +45,17 @@ struct FileOps {
     // A read at an offset that leaves the file position alone (the database's text reader).
     ssize_t (*pread)(int fd, void* buffer, size_t size, off_t offset);
     int (*link)(const char* existing, const char* new_name);   // a hard link
+    ssize_t (*readlink)(const char* path, char* buffer, size_t size);
+    int (*flock)(int fd, int operation);   // the whole-file lock of a live temporary
+    int (*fchown)(int fd, uid_t owner, gid_t group);
+    int (*faccessat)(int dir_fd, const char* path, int mode, int flags);
+    // statvfs of a directory (the free space of a drive).
+    int (*statvfs)(const char* path, struct statvfs* info);
+    char* (*getcwd)(char* buffer, size_t size);
+    char* (*realpath)(const char* path, char* resolved);   // resolved holds PATH_MAX
+    DIR* (*fdopendir)(int fd);
+    int (*chdir)(const char* path);
+    int (*fchdir)(int fd);
 };
 
 // The table in use; reset_file_ops puts the real system calls back. Every system call
@@ -74,6 +86,12 @@ bool file_write_all(int fd, const void* buffer, size_t size);
 // number read (fewer than size only at the end of the file), or -1 with errno set.
 ssize_t file_read_some(int fd, void* buffer, size_t size);
 bool file_close(int fd);
+
+// The current directory, "" (errno set) when it cannot be told.
+std::string current_directory();
+// The path with every link, "." and ".." resolved (realpath); "" with errno set when
+// it cannot be (a missing component, say).
+std::string resolved_path(const std::string& path);
 
 // Reads a pipe (or another file that is not a regular one) opened by file_open_read to
 // its end, without ever blocking in a system call: the first bytes (or the writer's

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "data/database.h"
+#include "formats/score_record.h"
 #include "quiz/quiz_run.h"
 #include "data/score_math.h"
 #include "winlib/colors.h"
@@ -220,8 +221,7 @@ bool time_is_out() {
 
 uint32_t format_elapsed(char* buffer) {
     uint32_t e = quiz_clock_state.elapsed;
-    if (e >= 360000) std::snprintf(buffer, 9, ">100 hrs");
-    else std::snprintf(buffer, 9, "%02u:%02u:%02u", e / 3600, e / 60 % 60, e % 60);
+    std::snprintf(buffer, 9, "%s", score_elapsed_text(e).c_str());
     return e;
 }
 

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <limits>
 
+#include "formats/score_record.h"
 #include "scores/score_reader.h"
 #include "platform/fileio.h"
 
 namespace {
 
 constexpr uint32_t SCORE_STEPS = 10000;          // hundredths of a percent
-constexpr size_t ASTERISK_COUNT = 70;            // the record's closing line
 constexpr double GROUP_SHARE = 0.27;
 
 enum Cell : uint8_t { NOT_PRESENTED = 0, UNANSWERED = 1, WRONG = 2, RIGHT = 3 };
@@ -26,11 +26,6 @@ struct RecordCells {
     std::vector<std::string> entered;
     bool whole = false;
 };
-
-bool is_closing_line(std::string_view line) {
-    return line.size() == ASTERISK_COUNT &&
-           line.find_first_not_of('*') == std::string_view::npos;
-}
 
 void count_grade(ClassTally& t, const std::string& grade, uint64_t n) {
     for (auto& g : t.grades)
@@ -57,11 +52,11 @@ void read_record(ScoreReader& in, RecordCells& r, bool with_answers) {
     long row_first = -1;
     while (score_read_line(in)) {
         std::string_view line = in.line;
-        if (line_has_label(line, LABEL_STUDENT)) {
+        if (line_has_label(line, SCORE_LABEL_STUDENT)) {
             score_push_back(in);
             return;
         }
-        if (is_closing_line(line)) {
+        if (score_is_closing_line(line)) {
             r.whole = true;
             return;
         }
@@ -72,7 +67,7 @@ void read_record(ScoreReader& in, RecordCells& r, bool with_answers) {
             for (int k = 0; k < 10; ++k)
                 if (first + k >= 0 && size_t(first + k) < questions)
                     r.cells[size_t(first + k)] = uint8_t(cell_code(line, label, width, k));
-        } else if (with_answers && row_first >= 0 && line_has_label(line, LABEL_ENTERED)) {
+        } else if (with_answers && row_first >= 0 && line_has_label(line, SCORE_LABEL_ENTERED)) {
             for (int k = 0; k < 10; ++k)
                 if (size_t(row_first + k) < questions)
                     r.entered[size_t(row_first + k)] =
@@ -106,7 +101,7 @@ bool each_record(const std::vector<std::string>& files, bool with_answers, Repor
                                                      : "the file is empty: no record to report"};
             return false;
         }
-        if (!score_read_line(in) || !line_has_label(in.line, LABEL_STUDENT)) {
+        if (!score_read_line(in) || !line_has_label(in.line, SCORE_LABEL_STUDENT)) {
             file_close(fd);
             if (fault) *fault = {file, "not a score file (it does not begin with \"Student Name:\")"};
             return false;
@@ -115,7 +110,7 @@ bool each_record(const std::vector<std::string>& files, bool with_answers, Repor
         uint64_t number = 0;
         RecordCells record;
         while (score_read_line(in)) {
-            if (!line_has_label(in.line, LABEL_STUDENT)) continue;
+            if (!line_has_label(in.line, SCORE_LABEL_STUDENT)) continue;
             ++number;
             read_record(in, record, with_answers);
             if (record.whole) take(record);
@@ -369,9 +364,7 @@ std::vector<std::string> class_figure_lines(const ClassTally& t) {
     for (const auto& g : t.grades)
         grades += (grades.empty() ? "" : ", ") + g.first + " " + std::to_string(g.second);
     uint32_t time = report_median_time(t);
-    char clock[32];
-    if (time >= ELAPSED_OVER_100_HOURS) std::snprintf(clock, sizeof clock, ">100 hrs");
-    else std::snprintf(clock, sizeof clock, "%02u:%02u:%02u", time / 3600, time / 60 % 60, time % 60);
+    const std::string clock = score_elapsed_text(time);
     lines.push_back("Grades: " + (grades.empty() ? std::string("-") : grades) +
                     "; median time " + clock);
     return lines;

@@ -38,9 +38,8 @@ constexpr NetworkType NETWORK_TYPES[] = {
 };
 
 std::string resolved(const std::string& path) {
-    char buffer[PATH_MAX];
-    if (realpath(path.c_str(), buffer) == nullptr) return path;
-    return buffer;
+    std::string real = resolved_path(path);
+    return real.empty() ? path : real;
 }
 
 bool lies_under(const std::string& dir, const std::string& top) {

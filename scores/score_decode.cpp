@@ -6,21 +6,13 @@
 
 #include "data/fixed_text.h"
 #include "data/quiz_notify.h"
-#include "data/score_key.h"
+#include "formats/score_record.h"
 #include "platform/fileio.h"
 #include "scores/network_lock.h"
 
 namespace {
 
 constexpr size_t BLOCK = size_t(64) << 10;
-
-void decode_into(std::string& out, const char* bytes, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
-        char c = char(uint8_t(bytes[i]) ^ SCORE_KEY_BYTE);
-        if (c == '\n') out.push_back('\r');
-        out.push_back(c);
-    }
-}
 
 void message(const char* text, const std::string& name) { quiz_message({text, name.c_str()}); }
 
@@ -70,7 +62,7 @@ bool copy_backup(int fd, const std::string& backup) {
 std::string decode_score_bytes(std::string_view scrambled) {
     std::string out;
     out.reserve(scrambled.size() + scrambled.size() / 16);
-    decode_into(out, scrambled.data(), scrambled.size());
+    score_decode_into(out, scrambled.data(), scrambled.size());
     return out;
 }
 
@@ -104,7 +96,7 @@ DecodeOutcome decode_score_file(const std::string& input, bool report_plain) {
         message("Input file is empty", input);
         return DecodeOutcome::failed;
     }
-    if (uint8_t(block[0]) != SCRAMBLED_S) {
+    if (!score_first_byte_scrambled(uint8_t(block[0]))) {
         file_close(fd);
         if (report_plain) message("Input file is not encoded", input);
         return DecodeOutcome::not_encoded;
@@ -121,7 +113,7 @@ DecodeOutcome decode_score_file(const std::string& input, bool report_plain) {
     std::string decoded;
     while (n > 0) {
         decoded.clear();
-        decode_into(decoded, block.data(), size_t(n));
+        score_decode_into(decoded, block.data(), size_t(n));
         if (!replace_write(output, decoded.data(), decoded.size())) break;
         n = file_read_some(fd, block.data(), BLOCK);
     }

@@ -135,24 +135,6 @@ void append_score(std::string& out, const std::string& score) {
 
 // ------------------------------------------------------------------ the work file
 
-void put_text(unsigned char* out, size_t size, const std::string& text) {
-    std::memset(out, 0, size);
-    std::memcpy(out, text.data(), std::min(text.size(), size - 1));
-}
-
-std::string get_text(const unsigned char* bytes, size_t size) {
-    size_t n = 0;
-    while (n < size - 1 && bytes[n] != 0) ++n;
-    return std::string(reinterpret_cast<const char*>(bytes), n);
-}
-
-void put16(unsigned char* out, uint16_t v) {
-    out[0] = uint8_t(v);
-    out[1] = uint8_t(v >> 8);
-}
-
-uint16_t get16(const unsigned char* b) { return uint16_t(b[0] | (b[1] << 8)); }
-
 bool work_seek(int fd, uint64_t offset) {
     return file_ops.seek(fd, off_t(offset), SEEK_SET) == off_t(offset);
 }
@@ -223,44 +205,6 @@ std::string summary_line(const ExportRecord& r) {
     return line;
 }
 
-void work_record_bytes(const ExportRecord& r, unsigned char* out) {
-    put_text(out + 0, 61, r.database);
-    put_text(out + 61, 41, r.student);
-    put_text(out + 102, 9, r.score);
-    put_text(out + 111, 7, r.grade);
-    put_text(out + 118, 21, r.termination);
-    out[139] = uint8_t(r.elapsed);
-    out[140] = uint8_t(r.elapsed >> 8);
-    out[141] = uint8_t(r.elapsed >> 16);
-    out[142] = uint8_t(r.elapsed >> 24);
-    put16(out + 143, r.month);
-    put16(out + 145, r.day);
-    put16(out + 147, r.year);
-    put16(out + 149, r.hour);
-    put16(out + 151, r.minute);
-    put16(out + 153, r.total_questions);
-    put16(out + 155, r.presented);
-    put_text(out + 157, 41, r.administrator);
-}
-
-void work_record_parse(const unsigned char* b, ExportRecord& r) {
-    r.database = get_text(b + 0, 61);
-    r.student = get_text(b + 61, 41);
-    r.score = get_text(b + 102, 9);
-    r.grade = get_text(b + 111, 7);
-    r.termination = get_text(b + 118, 21);
-    r.elapsed = uint32_t(b[139]) | uint32_t(b[140]) << 8 | uint32_t(b[141]) << 16 |
-                uint32_t(b[142]) << 24;
-    r.month = get16(b + 143);
-    r.day = get16(b + 145);
-    r.year = get16(b + 147);
-    r.hour = get16(b + 149);
-    r.minute = get16(b + 151);
-    r.total_questions = get16(b + 153);
-    r.presented = get16(b + 155);
-    r.administrator = get_text(b + 157, 41);
-}
-
 // ------------------------------------------------------------------ the summary
 
 bool write_score_summary(ScoreReader& in, TextWriter& out, const ExportProgress* progress) {
@@ -270,7 +214,7 @@ bool write_score_summary(ScoreReader& in, TextWriter& out, const ExportProgress*
     ExportRecord record;
     CutOffReport cut;
     while (next_line(e)) {
-        if (!line_has_label(in.line, LABEL_STUDENT)) continue;
+        if (!line_has_label(in.line, SCORE_LABEL_STUDENT)) continue;
         report_cut_off(cut, in);
         if (!header) text_put(out, summary_header_line());
         header = true;
@@ -316,7 +260,7 @@ bool pass_records(Export& e, int work, Matrix& m) {
     };
     CutOffReport cut;
     while (next_line(e)) {
-        if (!line_has_label(e.in.line, LABEL_STUDENT)) {
+        if (!line_has_label(e.in.line, SCORE_LABEL_STUDENT)) {
             widen(answer_heading_width(e.in.line));
             continue;
         }
@@ -345,7 +289,7 @@ bool pass_records(Export& e, int work, Matrix& m) {
             report_premature();
             continue;
         }
-        if (line_has_label(e.in.line, LABEL_ENTERED)) m.answers = true;
+        if (line_has_label(e.in.line, SCORE_LABEL_ENTERED)) m.answers = true;
         score_push_back(e.in);
     }
     report_cut_off(cut, e.in);
@@ -384,7 +328,7 @@ bool pass_tables(Export& e, int work, Matrix& m) {
     bool any = false;
     auto cell_at = [&](unsigned q, uint64_t r) { return cells.data() + q * stride + r * m.cell_size; };
     while (next_line(e)) {
-        if (!line_has_label(e.in.line, LABEL_STUDENT)) continue;
+        if (!line_has_label(e.in.line, SCORE_LABEL_STUDENT)) continue;
         if (any) ++record;
         any = true;
         if (record >= m.records) break;
@@ -402,7 +346,7 @@ bool pass_tables(Export& e, int work, Matrix& m) {
         }
         while (next_line(e)) {
             std::string_view line = e.in.line;
-            if (line_has_label(line, LABEL_STUDENT)) {
+            if (line_has_label(line, SCORE_LABEL_STUDENT)) {
                 score_push_back(e.in);
                 break;
             }
@@ -418,7 +362,7 @@ bool pass_tables(Export& e, int work, Matrix& m) {
                 report_premature();
                 break;
             }
-            if (!line_has_label(e.in.line, LABEL_ENTERED)) {
+            if (!line_has_label(e.in.line, SCORE_LABEL_ENTERED)) {
                 score_push_back(e.in);
                 continue;
             }
@@ -446,41 +390,33 @@ void flush_piece(TextWriter& out, std::string& piece, bool force) {
     }
 }
 
-std::string_view text_at(const unsigned char* b, size_t offset, size_t size) {
-    const char* p = reinterpret_cast<const char*>(b + offset);
-    return std::string_view(p, strnlen(p, size - 1));
-}
-
 // One of the ten field rows, from a work record's bytes.
 void field_value(std::string& out, int field, const unsigned char* b) {
     switch (field) {
-    case 0: append_quoted(out, text_at(b, 61, 41)); break;
-    case 1: append_quoted(out, text_at(b, 0, 61)); break;
-    case 2: append_score(out, std::string(text_at(b, 102, 9))); break;
-    case 3: append_quoted(out, text_at(b, 111, 7)); break;
+    case 0: append_quoted(out, work_text(b, WORK_AT_STUDENT)); break;
+    case 1: append_quoted(out, work_text(b, WORK_AT_DATABASE)); break;
+    case 2: append_score(out, std::string(work_text(b, WORK_AT_SCORE))); break;
+    case 3: append_quoted(out, work_text(b, WORK_AT_GRADE)); break;
     case 4:
         out += '"';
-        append_two_digits(out, get16(b + 143));
+        append_two_digits(out, work_u16(b, WORK_AT_MONTH));
         out += '/';
-        append_two_digits(out, get16(b + 145));
+        append_two_digits(out, work_u16(b, WORK_AT_DAY));
         out += '/';
-        append_two_digits(out, unsigned(get16(b + 147) % 100));
+        append_two_digits(out, unsigned(work_u16(b, WORK_AT_YEAR) % 100));
         out += '"';
         break;
     case 5:
         out += '"';
-        append_two_digits(out, get16(b + 149));
+        append_two_digits(out, work_u16(b, WORK_AT_HOUR));
         out += ':';
-        append_two_digits(out, get16(b + 151));
+        append_two_digits(out, work_u16(b, WORK_AT_MINUTE));
         out += '"';
         break;
-    case 6: append_quoted(out, text_at(b, 118, 21)); break;
-    case 7: append_number(out, get16(b + 155)); break;
-    case 8:
-        append_number(out, long(uint32_t(b[139]) | uint32_t(b[140]) << 8 | uint32_t(b[141]) << 16 |
-                                uint32_t(b[142]) << 24));
-        break;
-    default: append_quoted(out, text_at(b, 157, 41)); break;
+    case 6: append_quoted(out, work_text(b, WORK_AT_TERMINATION)); break;
+    case 7: append_number(out, work_u16(b, WORK_AT_PRESENTED)); break;
+    case 8: append_number(out, long(work_elapsed(b))); break;
+    default: append_quoted(out, work_text(b, WORK_AT_ADMINISTRATOR)); break;
     }
 }
 

@@ -84,6 +84,5 @@ std::string csv_quoted(std::string_view text);
 std::string summary_header_line();
 std::string summary_line(const ExportRecord& record);
 
-constexpr size_t WORK_RECORD_SIZE = 198;
-void work_record_bytes(const ExportRecord& record, unsigned char* out);
-void work_record_parse(const unsigned char* bytes, ExportRecord& record);
+// The work record (WORK_RECORD_SIZE, work_record_bytes, work_record_parse) is in
+// formats/export_record.h.

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "data/quiz_notify.h"
-#include "data/score_key.h"
+#include "formats/score_record.h"
 #include "scores/network_lock.h"
 #include "platform/cp437.h"
 #include "platform/fileio.h"
@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int LABEL_WIDTH = 22;
-constexpr int ASTERISK_COUNT = 70;
 
 const char* const DAY_STEMS[7] = {"Sun", "Mon", "Tues", "Wednes", "Thurs", "Fri", "Satur"};
 const char* const MONTHS[12] = {"January", "February", "March",     "April",   "May",      "June",
@@ -36,7 +34,7 @@ struct RecordText {
     void text(const std::string& cp437) { out += text_for_file(cp437); }
     void line(const char* label, const std::string& cp437_value) {
         std::string head = label;
-        if (head.size() < size_t(LABEL_WIDTH)) head.resize(LABEL_WIDTH, ' ');
+        if (head.size() < SCORE_LABEL_WIDTH) head.resize(SCORE_LABEL_WIDTH, ' ');
         text(head);
         text(cp437_value);
         out.push_back('\n');
@@ -63,7 +61,7 @@ void answer_matrix(RecordText& t, const ScoreRecord& r) {
     const int export_length = r.export_length;
     const int width = export_length + 1;
     const int count = int(r.cells.size());
-    std::string head = "\nAnswers:  ";
+    std::string head = std::string("\n") + SCORE_LABEL_ANSWERS + "  ";
     for (int i = 1; i <= 10; ++i) head += printf_text("%*d", width, i);
     head += "\n--------- ";
     for (int i = 0; i < 10; ++i) head += " " + std::string(size_t(export_length), '-');
@@ -75,7 +73,7 @@ void answer_matrix(RecordText& t, const ScoreRecord& r) {
         for (int q = j; q < end; ++q) row += right_aligned(r.cells[size_t(q)], width);
         row += "\n";
         if (r.keep_answers) {
-            row += printf_text("%9s ", "Entered:");
+            row += printf_text("%9s ", SCORE_LABEL_ENTERED);
             for (int q = j; q < end; ++q) {
                 std::string answer = size_t(q) < r.entered.size() ? r.entered[size_t(q)] : "";
                 if (int(answer.size()) > export_length) answer.resize(size_t(export_length));
@@ -143,64 +141,47 @@ const char* format_long_date(time_t time) {
     return text;
 }
 
-std::string format_elapsed_text(uint32_t seconds) {
-    if (seconds >= 360000) return ">100 hrs";
-    return printf_text("%02u:%02u:%02u", unsigned(seconds / 3600), unsigned(seconds / 60 % 60),
-                       unsigned(seconds % 60));
-}
-
 std::string score_record_text(const ScoreRecord& r) {
     RecordText t;
-    t.line("Student Name:", r.student);
-    t.line("Database Name:", r.title);
-    t.line("Final Score:", r.final_score);
-    t.line("Grade:", !r.grade.empty() ? r.grade : "(none)");
-    t.line("Termination:", r.termination);
+    t.line(SCORE_LABEL_STUDENT, r.student);
+    t.line(SCORE_LABEL_DATABASE, r.title);
+    t.line(SCORE_LABEL_SCORE, r.final_score);
+    t.line(SCORE_LABEL_GRADE, !r.grade.empty() ? r.grade : "(none)");
+    t.line(SCORE_LABEL_TERMINATION, r.termination);
     t.out.push_back('\n');
-    t.line("Started:", format_long_date(r.started));
-    t.line("Completed:", format_long_date(r.completed));
-    t.line("Elapsed Time:", format_elapsed_text(r.elapsed));
+    t.line(SCORE_LABEL_STARTED, format_long_date(r.started));
+    t.line(SCORE_LABEL_COMPLETED, format_long_date(r.completed));
+    t.line(SCORE_LABEL_ELAPSED, score_elapsed_text(r.elapsed));
     t.out.push_back('\n');
-    if (r.administrator[0] != '\0') t.line("Administrator:", r.administrator);
+    if (r.administrator[0] != '\0') t.line(SCORE_LABEL_ADMINISTRATOR, r.administrator);
 
     // The path as the file system names it: already UTF-8 as a rule.
     const std::string& path = r.database_path;
-    t.line("Database File:", "");
+    t.line(SCORE_LABEL_DATABASE_FILE, "");
     t.out.pop_back();
     t.out += is_valid_utf8(path) ? path : text_for_file(path);
     t.out.push_back('\n');
 
     if (r.sample_limit != 0)
-        t.line("Total Questions:",
+        t.line(SCORE_LABEL_TOTAL,
                printf_text("%u of %u (randomly selected at %s time)", r.sample_limit,
                            r.question_count, r.subset_at_compile_time ? "compile" : "run"));
     else
-        t.line("Total Questions:", printf_text("%u", r.question_count));
-    t.line("Possible Points:", printf_text("%lu", (unsigned long)r.possible_points));
-    t.line("Points Awarded:", printf_text("%lu", (unsigned long)r.points));
+        t.line(SCORE_LABEL_TOTAL, printf_text("%u", r.question_count));
+    t.line(SCORE_LABEL_POSSIBLE, printf_text("%lu", (unsigned long)r.possible_points));
+    t.line(SCORE_LABEL_AWARDED, printf_text("%lu", (unsigned long)r.points));
     answer_matrix(t, r);
-    t.out += "\n" + std::string(ASTERISK_COUNT, '*') + "\n\n";
+    t.out += score_closing_text();
     return t.out;
 }
 
 std::string score_record_bytes(const ScoreRecord& record, bool scrambled) {
-    std::string text = score_record_text(record);
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-        if (scrambled) {
-            out.push_back(char(uint8_t(c) ^ SCORE_KEY_BYTE));
-        } else {
-            if (c == '\n') out.push_back('\r');
-            out.push_back(c);
-        }
-    }
-    return out;
+    return score_encode(score_record_text(record), scrambled);
 }
 
 bool score_file_takes_records(const std::string& path) {
-    static const char RECORD_START[] = "Student Name:";
-    constexpr size_t START_SIZE = sizeof RECORD_START - 1;
+    const char* const RECORD_START = SCORE_LABEL_STUDENT;
+    constexpr size_t START_SIZE = SCORE_RECORD_START_SIZE;
     const std::string name = path_last_component(path);
     if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".SCR") != 0) return false;
     const std::string target = name_for_writing(path);
@@ -507,7 +488,7 @@ int open_and_wait(const std::string& path, bool* readable, bool* locked, Series*
 int open_fallback(const std::string& failed, std::string& opened, bool* readable, bool* locked) {
     char cwd[PATH_MAX];
     std::string name = path_last_component(failed);
-    std::string local = getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + name : name;
+    std::string local = file_ops.getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + name : name;
     local = name_for_writing(local);
     if (same_file(local, failed)) return -1;
     Series why;
@@ -590,8 +571,8 @@ off_t end_of_last_record(int fd, off_t size, const std::string& terminator, off_
 // write before the record (a line end, or nothing).
 std::string settle_tail(int fd, const std::string& record) {
     const bool plain = !record.empty() && record[0] == 'S';
-    const size_t terminator_size = plain ? 2 + ASTERISK_COUNT + 4 : 1 + ASTERISK_COUNT + 2;
-    const size_t marker_size = 13;   // "Student Name:"
+    const size_t terminator_size = score_closing_text().size() + (plain ? 3 : 0);   // CR LF
+    const size_t marker_size = SCORE_RECORD_START_SIZE;
     if (record.size() < terminator_size + marker_size) return "";
     const std::string terminator = record.substr(record.size() - terminator_size);
     const std::string marker = record.substr(0, marker_size);

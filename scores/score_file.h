@@ -29,10 +29,11 @@
 // On disk: the record is built in the PC character set and converted to UTF-8 (text
 // for people; a database path that is already valid UTF-8 is written as it is). Plain
 // form: every line ends with CR LF. Scrambled form (score_scrambled): the UTF-8 bytes
-// with LF line ends, each XORed with SCORE_KEY_BYTE, so the decode utility (XOR, then
-// LF to CR LF) gives back exactly the plain form. Each record is built whole in memory
-// and appended with one write, then fsync'd; a record that cannot be written whole is
-// cut off again and reported like a score file that cannot be opened.
+// with LF line ends, each XORed with SCORE_KEY_BYTE (formats/score_record.h), so the
+// decode utility (XOR, then LF to CR LF) gives back exactly the plain form. Each record
+// is built whole in memory and appended with one write, then fsync'd; a record that
+// cannot be written whole is cut off again and reported like a score file that cannot
+// be opened.
 #pragma once
 #include <cstdint>
 #include <ctime>
@@ -88,8 +89,8 @@ bool score_file_takes_records(const std::string& path);
 // "Sunday, January 2, 2000, 3:05:09 pm": the local time; static, overwritten by the
 // next call.
 const char* format_long_date(time_t time);
-// "%02u:%02u:%02u" of hours, minutes, seconds, or ">100 hrs" from 360000 seconds on.
-std::string format_elapsed_text(uint32_t seconds);
+// The record's labels, closing line, elapsed-time text and two forms on disk are in
+// formats/score_record.h.
 
 // ------------------------------------------------------------------ the score file
 

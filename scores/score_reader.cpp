@@ -6,21 +6,10 @@
 #include <unistd.h>
 
 #include "data/fixed_text.h"
-#include "data/score_key.h"
+#include "formats/score_record.h"
 #include "platform/cp437.h"
 #include "platform/fileio.h"
 
-const char* const LABEL_STUDENT = fixed_text(0);
-const char* const LABEL_DATABASE = fixed_text(1);
-const char* const LABEL_SCORE = fixed_text(2);
-const char* const LABEL_GRADE = fixed_text(3);
-const char* const LABEL_TERMINATION = fixed_text(4);
-const char* const LABEL_ELAPSED = fixed_text(5);
-const char* const LABEL_STARTED = fixed_text(7);
-const char* const LABEL_ADMINISTRATOR = fixed_text(20);
-const char* const LABEL_TOTAL = fixed_text(10);
-const char* const LABEL_ANSWERS = fixed_text(22);
-const char* const LABEL_ENTERED = fixed_text(30);
 
 namespace {
 
@@ -55,10 +44,9 @@ bool refill(ScoreReader& r) {
     }
     if (!r.started) {
         r.started = true;
-        r.scrambled = uint8_t(r.block[0]) == SCRAMBLED_S;
+        r.scrambled = score_first_byte_scrambled(uint8_t(r.block[0]));
     }
-    if (r.scrambled)
-        for (size_t i = 0; i < r.end; ++i) r.block[i] = char(uint8_t(r.block[i]) ^ SCORE_KEY_BYTE);
+    if (r.scrambled) score_xor(r.block.data(), r.end);
     r.consumed += r.end;
     return true;
 }
@@ -175,10 +163,10 @@ bool read_raw_line(ScoreReader& r, std::string& out) {
 }  // namespace
 
 size_t glued_record_start(std::string_view line) {
-    if (line_has_label(line, LABEL_STUDENT)) return std::string_view::npos;
-    const size_t n = std::strlen(LABEL_STUDENT);
+    if (line_has_label(line, SCORE_LABEL_STUDENT)) return std::string_view::npos;
+    const size_t n = std::strlen(SCORE_LABEL_STUDENT);
     for (size_t at = 1; at + n <= line.size(); ++at)
-        if (lower(line[at]) == 's' && strncasecmp(line.data() + at, LABEL_STUDENT, n) == 0) return at;
+        if (lower(line[at]) == 's' && strncasecmp(line.data() + at, SCORE_LABEL_STUDENT, n) == 0) return at;
     return std::string_view::npos;
 }
 
@@ -200,7 +188,7 @@ bool score_read_line(ScoreReader& r) {
         // Read on one line to tell a record written after a cut-off one.
         std::string next;
         if (r.ahead.empty() && read_raw_line(r, next)) r.ahead.push_back(std::move(next));
-        if (!r.ahead.empty() && line_has_label(r.ahead.front(), LABEL_DATABASE)) {
+        if (!r.ahead.empty() && line_has_label(r.ahead.front(), SCORE_LABEL_DATABASE)) {
             r.ahead.insert(r.ahead.begin(), r.raw.substr(glued));
             r.raw.resize(glued);
             r.line_cut_off = true;
@@ -296,7 +284,7 @@ void parse_score_record(ScoreReader& r, ExportRecord& record) {
     RecordFields fields;
     record_fields_start(fields, record, r.line);
     while (!record_fields_done(fields) && score_read_line(r)) {
-        if (line_has_label(r.line, LABEL_STUDENT)) {
+        if (line_has_label(r.line, SCORE_LABEL_STUDENT)) {
             score_push_back(r);
             break;
         }
@@ -307,7 +295,7 @@ void parse_score_record(ScoreReader& r, ExportRecord& record) {
 void record_fields_start(RecordFields& fields, ExportRecord& record, std::string_view line) {
     fields = RecordFields{};
     record = ExportRecord{};
-    record.student = cut(label_value(line, LABEL_STUDENT), EXPORT_NAME_MAX);
+    record.student = cut(label_value(line, SCORE_LABEL_STUDENT), EXPORT_NAME_MAX);
 }
 
 bool record_fields_done(const RecordFields& fields) { return fields.seen == RecordFields::ALL; }
@@ -317,38 +305,38 @@ void record_fields_line(RecordFields& fields, ExportRecord& record, std::string_
        TOTAL = 64 };
     int& seen = fields.seen;
     if (seen == RecordFields::ALL) return;
-    if (line_has_label(line, LABEL_DATABASE)) {
-        record.database = cut(label_value(line, LABEL_DATABASE), EXPORT_DATABASE_MAX);
+    if (line_has_label(line, SCORE_LABEL_DATABASE)) {
+        record.database = cut(label_value(line, SCORE_LABEL_DATABASE), EXPORT_DATABASE_MAX);
         seen |= DATABASE;
-    } else if (line_has_label(line, LABEL_SCORE)) {
-        std::string_view v = label_value(line, LABEL_SCORE);
+    } else if (line_has_label(line, SCORE_LABEL_SCORE)) {
+        std::string_view v = label_value(line, SCORE_LABEL_SCORE);
         record.score = cut(v.substr(0, std::min(v.size(), v.find('%'))), EXPORT_SCORE_MAX);
         seen |= SCORE;
-    } else if (line_has_label(line, LABEL_GRADE)) {
-        record.grade = cut(label_value(line, LABEL_GRADE), EXPORT_GRADE_MAX);
+    } else if (line_has_label(line, SCORE_LABEL_GRADE)) {
+        record.grade = cut(label_value(line, SCORE_LABEL_GRADE), EXPORT_GRADE_MAX);
         seen |= GRADE;
-    } else if (line_has_label(line, LABEL_TERMINATION)) {
-        record.termination = cut(label_value(line, LABEL_TERMINATION), EXPORT_TERMINATION_MAX);
+    } else if (line_has_label(line, SCORE_LABEL_TERMINATION)) {
+        record.termination = cut(label_value(line, SCORE_LABEL_TERMINATION), EXPORT_TERMINATION_MAX);
         seen |= TERMINATION;
-    } else if (line_has_label(line, LABEL_ELAPSED)) {
-        record.elapsed = parse_elapsed(label_value(line, LABEL_ELAPSED));
+    } else if (line_has_label(line, SCORE_LABEL_ELAPSED)) {
+        record.elapsed = parse_elapsed(label_value(line, SCORE_LABEL_ELAPSED));
         seen |= ELAPSED;
-    } else if (line_has_label(line, LABEL_STARTED)) {
-        parse_start_date(label_value(line, LABEL_STARTED), record);
+    } else if (line_has_label(line, SCORE_LABEL_STARTED)) {
+        parse_start_date(label_value(line, SCORE_LABEL_STARTED), record);
         seen |= STARTED;
-    } else if (line_has_label(line, LABEL_TOTAL)) {
-        parse_total_questions(label_value(line, LABEL_TOTAL), record);
+    } else if (line_has_label(line, SCORE_LABEL_TOTAL)) {
+        parse_total_questions(label_value(line, SCORE_LABEL_TOTAL), record);
         seen |= TOTAL;
-    } else if (line_has_label(line, LABEL_ADMINISTRATOR)) {
-        record.administrator = cut(label_value(line, LABEL_ADMINISTRATOR), EXPORT_NAME_MAX);
+    } else if (line_has_label(line, SCORE_LABEL_ADMINISTRATOR)) {
+        record.administrator = cut(label_value(line, SCORE_LABEL_ADMINISTRATOR), EXPORT_NAME_MAX);
     }
 }
 
 // ------------------------------------------------------------------ the answer table
 
 int answer_heading_width(std::string_view line) {
-    if (!line_has_label(line, LABEL_ANSWERS)) return 0;
-    size_t i = std::strlen(LABEL_ANSWERS);
+    if (!line_has_label(line, SCORE_LABEL_ANSWERS)) return 0;
+    size_t i = std::strlen(SCORE_LABEL_ANSWERS);
     size_t position_of_1 = 0, position_of_2 = 0;
     for (int expected = 1; expected <= 8; ++expected) {
         while (i < line.size() && line[i] == ' ') ++i;
@@ -391,7 +379,7 @@ TableSearch find_answer_table(ScoreReader& r, int* width) {
             score_push_back(r);
             return TableSearch::found;
         }
-        if (line_has_label(line, LABEL_STUDENT)) {
+        if (line_has_label(line, SCORE_LABEL_STUDENT)) {
             score_push_back(r);
             return TableSearch::not_found;
         }

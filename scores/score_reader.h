@@ -3,7 +3,7 @@
 // export, and command-line tools.
 //
 // Reading:
-//   - The first byte decides the form: the scrambled "S" (score_key.h) means every byte
+//   - The first byte decides the form: the scrambled "S" (formats/score_record.h) means every byte
 //     is combined with the key byte first; otherwise bytes are taken as they are.
 //   - A line ends at a line feed; carriage returns are dropped. Whole lines are kept
 //     (up to LINE_LIMIT bytes, far beyond any line a record holds; the rest of a longer
@@ -21,6 +21,8 @@
 //     length at the start of a line; a value is the rest of the line with leading blanks
 //     skipped.
 #pragma once
+#include "formats/export_record.h"
+#include "formats/score_record.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -62,51 +64,20 @@ void score_push_back(ScoreReader& reader);
 // carriage returns dropped, UTF-8 converted to the PC character set. raw is used up.
 void score_line_text(std::string& raw, std::string& line);
 
-// Labels of the record, as the writer writes them.
-extern const char* const LABEL_STUDENT;         // "Student Name:"
-extern const char* const LABEL_DATABASE;        // "Database Name:"
-extern const char* const LABEL_SCORE;           // "Final Score:"
-extern const char* const LABEL_GRADE;           // "Grade:"
-extern const char* const LABEL_TERMINATION;     // "Termination:"
-extern const char* const LABEL_ELAPSED;         // "Elapsed Time:"
-extern const char* const LABEL_STARTED;         // "Started:"
-extern const char* const LABEL_ADMINISTRATOR;   // "Administrator:"
-extern const char* const LABEL_TOTAL;           // "Total Questions:"
-extern const char* const LABEL_ANSWERS;         // "Answers:"
-extern const char* const LABEL_ENTERED;         // " Entered:"
-
+// The record's labels (SCORE_LABEL_*) are those of formats/score_record.h.
 bool line_has_label(std::string_view line, const char* label);
 // Where a record cut off by the one written after it shows in a line (raw bytes or
 // text): the position of a "Student Name:" after the line's start, in a line that does
 // not begin with one; npos otherwise. Whether it is one is told by the next line
-// (line_has_label(next, LABEL_DATABASE)).
+// (line_has_label(next, SCORE_LABEL_DATABASE)).
 size_t glued_record_start(std::string_view line);
 // The value after the label, leading blanks skipped.
 std::string_view label_value(std::string_view line, const char* label);
 
 // ------------------------------------------------------------------ one record
 
-// What the exports take from a record. Texts are in the PC character set, each cut to
-// the limit below (the sizes of the work record's fields minus one).
-struct ExportRecord {
-    std::string database;        // 60
-    std::string student;         // 40
-    std::string score;           // 8: the "Final Score:" value up to its '%'
-    std::string grade;           // 6: a grade of up to five characters, or "(none)"
-    std::string termination;     // 20
-    std::string administrator;   // 40
-    uint32_t elapsed = 0;        // seconds; ">100 hrs" counts as 360000
-    uint16_t month = 0, day = 0, year = 0, hour = 0, minute = 0;
-    uint16_t total_questions = 0;
-    uint16_t presented = 0;
-};
-
-constexpr size_t EXPORT_DATABASE_MAX = 60;
-constexpr size_t EXPORT_NAME_MAX = 40;
-constexpr size_t EXPORT_SCORE_MAX = 8;
-constexpr size_t EXPORT_GRADE_MAX = 6;
-constexpr size_t EXPORT_TERMINATION_MAX = 20;
-constexpr uint32_t ELAPSED_OVER_100_HOURS = 360000;
+// What the exports take from a record (ExportRecord) and its work record are in
+// formats/export_record.h.
 
 // Parses the record whose "Student Name:" line reader.line holds: reads on until the
 // seven fields (database, score, grade, termination, elapsed time, start, total

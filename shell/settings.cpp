@@ -3,29 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/byte_order.h"
 #include "winlib/config_file.h"
 
 Settings settings;
 
 namespace {
 
-constexpr size_t OFF_COLORS = 0;
-constexpr size_t OFF_SELECTOR = 5;
-constexpr size_t OFF_EDITOR = 6;
-constexpr size_t OFF_FILLER = OFF_EDITOR + EDITOR_COMMAND_BYTES;        // 267
-constexpr size_t OFF_RESERVED = OFF_FILLER + SETTINGS_FILLER_BYTES;     // 363
-constexpr size_t OFF_CHECK = OFF_RESERVED + SETTINGS_RESERVED_BYTES;    // 380
-constexpr size_t OFF_INVERSE = OFF_CHECK + 2;                           // 382
-static_assert(OFF_INVERSE + 2 == SETTINGS_BYTES);
-
 uint8_t random_byte() { return uint8_t(std::rand() >> 4); }
-
-void put_word(uint8_t* out, uint16_t value) {
-    out[0] = uint8_t(value & 0xFF);
-    out[1] = uint8_t(value >> 8);
-}
-
-uint16_t get_word(const uint8_t* in) { return uint16_t(in[0] | in[1] << 8); }
 
 }  // namespace
 
@@ -36,44 +21,32 @@ void settings_defaults(Settings& s) {
 }
 
 void settings_to_bytes(const Settings& s, uint8_t* out) {
-    out[OFF_COLORS + 0] = s.colors.interior;
-    out[OFF_COLORS + 1] = s.colors.menu_bar;
-    out[OFF_COLORS + 2] = s.colors.menu_char;
-    out[OFF_COLORS + 3] = s.colors.special;
-    out[OFF_COLORS + 4] = s.colors.border;
-    out[OFF_SELECTOR] = s.menu_selector;
-    std::memcpy(out + OFF_EDITOR, s.editor_command, EDITOR_COMMAND_BYTES);
-    std::memcpy(out + OFF_FILLER, s.filler, SETTINGS_FILLER_BYTES);
-    std::memcpy(out + OFF_RESERVED, s.reserved, SETTINGS_RESERVED_BYTES);
-    put_word(out + OFF_CHECK, s.check_word);
-    put_word(out + OFF_INVERSE, s.check_inverse);
+    out[CONFIG_AT_COLORS + 0] = s.colors.interior;
+    out[CONFIG_AT_COLORS + 1] = s.colors.menu_bar;
+    out[CONFIG_AT_COLORS + 2] = s.colors.menu_char;
+    out[CONFIG_AT_COLORS + 3] = s.colors.special;
+    out[CONFIG_AT_COLORS + 4] = s.colors.border;
+    out[CONFIG_AT_MENU_SELECTOR] = s.menu_selector;
+    std::memcpy(out + CONFIG_AT_EDITOR_COMMAND, s.editor_command, EDITOR_COMMAND_BYTES);
+    std::memcpy(out + CONFIG_AT_FILLER, s.filler, SETTINGS_FILLER_BYTES);
+    std::memcpy(out + CONFIG_AT_RESERVED, s.reserved, SETTINGS_RESERVED_BYTES);
+    put_u16(out + CONFIG_AT_CHECK, s.check_word);
+    put_u16(out + CONFIG_AT_CHECK_INVERSE, s.check_inverse);
 }
 
 void settings_from_bytes(Settings& s, const uint8_t* in) {
-    s.colors.interior = in[OFF_COLORS + 0];
-    s.colors.menu_bar = in[OFF_COLORS + 1];
-    s.colors.menu_char = in[OFF_COLORS + 2];
-    s.colors.special = in[OFF_COLORS + 3];
-    s.colors.border = in[OFF_COLORS + 4];
-    s.menu_selector = in[OFF_SELECTOR];
-    std::memcpy(s.editor_command, in + OFF_EDITOR, EDITOR_COMMAND_BYTES);
+    s.colors.interior = in[CONFIG_AT_COLORS + 0];
+    s.colors.menu_bar = in[CONFIG_AT_COLORS + 1];
+    s.colors.menu_char = in[CONFIG_AT_COLORS + 2];
+    s.colors.special = in[CONFIG_AT_COLORS + 3];
+    s.colors.border = in[CONFIG_AT_COLORS + 4];
+    s.menu_selector = in[CONFIG_AT_MENU_SELECTOR];
+    std::memcpy(s.editor_command, in + CONFIG_AT_EDITOR_COMMAND, EDITOR_COMMAND_BYTES);
     if (!std::memchr(s.editor_command, 0, EDITOR_COMMAND_BYTES)) s.editor_command[EDITOR_COMMAND_LIMIT] = '\0';
-    std::memcpy(s.filler, in + OFF_FILLER, SETTINGS_FILLER_BYTES);
-    std::memcpy(s.reserved, in + OFF_RESERVED, SETTINGS_RESERVED_BYTES);
-    s.check_word = get_word(in + OFF_CHECK);
-    s.check_inverse = get_word(in + OFF_INVERSE);
-}
-
-uint16_t settings_checksum(const uint8_t* bytes, size_t count) {
-    uint16_t r = 0;
-    for (size_t i = 0; i < count; ++i) {
-        for (int bit = 7; bit >= 0; --bit) {
-            bool top = (r & 0x8000) != 0;
-            r = uint16_t((r << 1) | ((bytes[i] >> bit) & 1));
-            if (top) r ^= 0x1021;
-        }
-    }
-    return r;
+    std::memcpy(s.filler, in + CONFIG_AT_FILLER, SETTINGS_FILLER_BYTES);
+    std::memcpy(s.reserved, in + CONFIG_AT_RESERVED, SETTINGS_RESERVED_BYTES);
+    s.check_word = get_u16(in + CONFIG_AT_CHECK);
+    s.check_inverse = get_u16(in + CONFIG_AT_CHECK_INVERSE);
 }
 
 void seal_settings(Settings& s) {
@@ -81,19 +54,13 @@ void seal_settings(Settings& s) {
     size_t end = strnlen(s.editor_command, EDITOR_COMMAND_LIMIT);
     s.editor_command[end] = '\0';
     for (size_t i = end + 1; i < EDITOR_COMMAND_BYTES; ++i) s.editor_command[i] = char(random_byte());
-    std::memset(s.reserved, ' ', 15);
-    s.reserved[15] = 0;
-    s.reserved[16] = 0;
+    std::memset(s.reserved, 0, SETTINGS_RESERVED_BYTES);
+    std::memset(s.reserved, ' ', CONFIG_RESERVED_BLANKS);
     uint8_t bytes[SETTINGS_BYTES];
     settings_to_bytes(s, bytes);
-    s.check_word = settings_checksum(bytes, OFF_CHECK);
-    s.check_inverse = uint16_t(s.check_word ^ 0xFFFF);
-}
-
-bool settings_check_words_valid(const uint8_t* bytes) {
-    uint16_t check = get_word(bytes + OFF_CHECK);
-    return check == settings_checksum(bytes, OFF_CHECK) &&
-           get_word(bytes + OFF_INVERSE) == uint16_t(check ^ 0xFFFF);
+    config_put_check_words(bytes);
+    s.check_word = get_u16(bytes + CONFIG_AT_CHECK);
+    s.check_inverse = get_u16(bytes + CONFIG_AT_CHECK_INVERSE);
 }
 
 bool valid_menu_selector(uint8_t c) { return c >= 33 && c <= 126; }

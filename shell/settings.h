@@ -1,24 +1,17 @@
-// The Settings record: the user's settings, stored whole (384 bytes) in NORV.CFG.
-//
-// Layout of the stored record (little-endian):
-//   0    5  the five screen colours in ColorSet order
-//   5    1  menu selector character
-//   6  261  editor command, zero-terminated (up to 260 characters)
-//   267 96  filler, random bytes
-//   363 17  reserved: 15 blanks and 2 zero bytes
-//   380  2  check word over bytes 0-379
-//   382  2  the check word with every bit inverted
+// The Settings record: the user's settings, stored whole in NORV.CFG (its layout, the
+// check words and their checksum are in formats/config_record.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/config_record.h"
 #include "winlib/colors.h"
 
-constexpr size_t SETTINGS_BYTES = 384;
-constexpr size_t EDITOR_COMMAND_BYTES = 261;
-constexpr size_t EDITOR_COMMAND_LIMIT = 260;
-constexpr size_t SETTINGS_FILLER_BYTES = 96;
-constexpr size_t SETTINGS_RESERVED_BYTES = 17;
+constexpr size_t SETTINGS_BYTES = CONFIG_RECORD_SIZE;
+constexpr size_t EDITOR_COMMAND_BYTES = CONFIG_EDITOR_COMMAND_SIZE;
+constexpr size_t EDITOR_COMMAND_LIMIT = CONFIG_EDITOR_COMMAND_LIMIT;
+constexpr size_t SETTINGS_FILLER_BYTES = CONFIG_FILLER_SIZE;
+constexpr size_t SETTINGS_RESERVED_BYTES = CONFIG_RESERVED_SIZE;
 constexpr uint8_t DEFAULT_MENU_SELECTOR = '/';
 
 struct Settings {
@@ -42,15 +35,9 @@ void settings_defaults(Settings& s);
 void settings_to_bytes(const Settings& s, uint8_t* out);
 void settings_from_bytes(Settings& s, const uint8_t* in);
 
-// 16-bit shift register with feedback 1021h, bits taken from the most significant down.
-uint16_t settings_checksum(const uint8_t* bytes, size_t count);
-
 // New filler (and random bytes after the editor command's zero), the reserved bytes,
 // and both check words.
 void seal_settings(Settings& s);
-
-// True when the check words of a stored record agree with its bytes.
-bool settings_check_words_valid(const uint8_t* bytes);
 
 // A menu selector the menu bar can use: a printable character other than the blank.
 bool valid_menu_selector(uint8_t c);

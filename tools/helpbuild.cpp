@@ -21,6 +21,7 @@
 #include "platform/cp437.h"
 #include "platform/fileio.h"
 #include "platform/help_source.h"
+#include "formats/help_file.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr int MAX_FILE_LINE = 77;     // visible characters of one line in the h
 constexpr int MAX_WIDTH = HELP_MAX_WIDTH;
 constexpr int MAX_NAME = 76;          // the help index needs name + 1 <= 77 columns
 constexpr int MAX_LINES = 32767;
-constexpr int MAX_INDEX = 65535;
+constexpr int MAX_INDEX = int(HELP_INDEX_SIZE_MAX);
 
 struct TextLine {
     std::string text;        // as stored in the help file, code page 437, prefix included
@@ -195,15 +196,6 @@ void finish_topic(Builder& b, Topic& t) {
     t.width = width;
 }
 
-void put16(std::string& out, int value) {
-    out.push_back(char(value & 0xFF));
-    out.push_back(char((value >> 8) & 0xFF));
-}
-
-void put32(std::string& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(char((value >> (8 * i)) & 0xFF));
-}
-
 bool build_file(Builder& b, std::string* out) {
     std::stable_sort(b.topics.begin(), b.topics.end(),
                      [](const Topic& x, const Topic& y) { return x.name < y.name; });
@@ -222,35 +214,33 @@ bool build_file(Builder& b, std::string* out) {
         return false;
     }
     int64_t index_size = 0;
-    for (const Topic& t : b.topics) index_size += 8 + int64_t(t.name.size()) + 1;
+    for (const Topic& t : b.topics) index_size += int64_t(help_entry_size(t.name));
     if (index_size > MAX_INDEX) {
         error_at(b, 1, "the index of the topics needs " + std::to_string(index_size) + " bytes; at most " +
                            std::to_string(MAX_INDEX) + " are possible");
         return false;
     }
-    uint64_t offset = 4 + uint64_t(index_size);
+    uint64_t offset = HELP_INDEX_AT + uint64_t(index_size);
     for (Topic& t : b.topics) {
         if (offset > UINT32_MAX) {
             error_at(b, t.source_line, "the help file would be larger than 4 GB");
             return false;
         }
         t.text_offset = uint32_t(offset);
-        for (const TextLine& line : t.lines) offset += line.text.size() + 2;
+        for (const TextLine& line : t.lines) offset += line.text.size() + sizeof HELP_LINE_END - 1;
     }
-    out->clear();
-    put16(*out, int(index_size));
-    put16(*out, int(b.topics.size()));
-    for (const Topic& t : b.topics) {
-        put32(*out, t.text_offset);
-        put16(*out, int(t.lines.size()));
-        put16(*out, t.width);
-        out->append(t.name);
-        out->push_back('\0');
-    }
+    HelpFileHead head;
+    head.index_size = uint16_t(index_size);
+    head.topic_count = int16_t(b.topics.size());
+    uint8_t head_bytes[HELP_HEAD_SIZE];
+    encode_help_head(head, head_bytes);
+    out->assign(reinterpret_cast<const char*>(head_bytes), sizeof head_bytes);
+    for (const Topic& t : b.topics)
+        append_help_entry(*out, {t.text_offset, int16_t(t.lines.size()), int16_t(t.width), t.name});
     for (const Topic& t : b.topics) {
         for (const TextLine& line : t.lines) {
             out->append(line.text);
-            out->append("\r\n");
+            out->append(HELP_LINE_END);
         }
     }
     return true;

@@ -18,6 +18,13 @@
 # symbol there. The test areas are held to the same rules: the include check covers
 # tests/AREA with the folders of its libraries' closure, and a test program that calls
 # into a layer above its libraries does not link.
+#
+# The file-table check (tools/check_file_calls.cmake) runs nm -u over the objects of
+# every library and program of the project (those defined before norv_layer_checks,
+# bench/'s drivers aside)
+# and fails the build when one calls the C library's file system (tools/file_calls.txt)
+# itself: every such call goes through file_ops, in the library named by
+# norv_file_table_library, whose own two exceptions the script names.
 
 set_property(GLOBAL PROPERTY NORV_LIBRARIES "")
 
@@ -30,6 +37,52 @@ function(norv_library name)
   set_property(GLOBAL APPEND PROPERTY NORV_LIBRARIES ${name})
   set_property(GLOBAL PROPERTY NORV_FOLDER_${name} ${folder})
   set_property(GLOBAL PROPERTY NORV_USES_${name} "")
+endfunction()
+
+function(norv_file_table_library name)
+  set_property(GLOBAL PROPERTY NORV_FILE_TABLE_LIBRARY ${name})
+endfunction()
+
+# The executables defined in dir and below (the programs, tools and the libraries'
+# benches); the bench drivers of bench/ drive the programs as the tests do, and are
+# outside the check as the tests are.
+function(norv_programs_in dir out)
+  set(result "")
+  # The bench's drivers and the tests (fuzz targets included) drive the programs from
+  # outside, as a user does: they may call the C library's file system themselves.
+  if(dir STREQUAL "${CMAKE_SOURCE_DIR}/bench" OR dir MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE" AND NOT t MATCHES "^layer_link_")
+      list(APPEND result ${t})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(d ${subdirs})
+    norv_programs_in(${d} more)
+    list(APPEND result ${more})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(norv_file_call_check target)
+  get_property(table_library GLOBAL PROPERTY NORV_FILE_TABLE_LIBRARY)
+  set(stamp ${CMAKE_BINARY_DIR}/layer_check/file_calls_${target}.ok)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIST=${CMAKE_SOURCE_DIR}/tools/file_calls.txt
+            "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:${target}>,|>"
+            -DTABLE_LIBRARY=${table_library} -DSTAMP=${stamp}
+            -P ${CMAKE_SOURCE_DIR}/tools/check_file_calls.cmake
+    DEPENDS ${target} ${CMAKE_SOURCE_DIR}/tools/file_calls.txt
+            ${CMAKE_SOURCE_DIR}/tools/check_file_calls.cmake
+    COMMENT "Checking that ${target} reaches files through the file table"
+    VERBATIM)
+  list(APPEND NORV_FILE_CALL_STAMPS ${stamp})
+  set(NORV_FILE_CALL_STAMPS ${NORV_FILE_CALL_STAMPS} PARENT_SCOPE)
 endfunction()
 
 function(norv_uses name)
@@ -135,6 +188,12 @@ function(norv_layer_checks)
          ${CMAKE_SOURCE_DIR}/tests/${area}/*.h)
     list(APPEND sources ${area_files})
   endforeach()
+  set(NORV_FILE_CALL_STAMPS "")
+  norv_programs_in(${CMAKE_SOURCE_DIR} programs)
+  foreach(target ${libraries} ${programs})
+    norv_file_call_check(${target})
+  endforeach()
+  add_custom_target(layer_file_calls ALL DEPENDS ${NORV_FILE_CALL_STAMPS})
   file(WRITE ${CMAKE_BINARY_DIR}/layers.txt "${table}")
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/layer_check/includes.ok
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/signals.h"
+#include "platform/fileio.h"
 #include "winlib/screen.h"
 
 namespace {
@@ -31,15 +32,17 @@ void reset_child_signals() {
 bool still_stopped(pid_t pid) {
     char name[64];
     std::snprintf(name, sizeof name, "/proc/%d/stat", int(pid));
-    FILE* f = std::fopen(name, "re");
-    if (f == nullptr) return true;
+    int fd = file_open_read(name);
+    if (fd < 0) return true;
     char line[512];
+    ssize_t n = file_read_some(fd, line, sizeof line - 1);
+    file_close(fd);
     bool stopped = true;
-    if (std::fgets(line, sizeof line, f) != nullptr) {
+    if (n > 0) {
+        line[n] = '\0';
         const char* end = std::strrchr(line, ')');   // the state follows the name
         if (end != nullptr && end[1] == ' ') stopped = end[2] == 'T';
     }
-    std::fclose(f);
     return stopped;
 }
 
@@ -124,7 +127,7 @@ ChildResult run_child_program(const std::vector<std::string>& args, const std::s
     SavedArea* screen = save_screen_area(0, 0, screen_columns, screen_rows);
     if (screen == nullptr) return ChildResult::no_memory;
     int rows = screen_rows;
-    int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int directory = file_ops.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
 
     shutdown_screen();
     // The terminal as the user had it: put back after the child, whatever it left.
@@ -141,10 +144,10 @@ ChildResult run_child_program(const std::vector<std::string>& args, const std::s
         }
     }
     if (directory >= 0) {
-        if (fchdir(directory) != 0) {
+        if (file_ops.fchdir(directory) != 0) {
             // The directory went away while the child ran; stay where it left us.
         }
-        close(directory);
+        file_close(directory);
     }
     init_screen(rows, 1);
     restore_screen_area(screen);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "winlib/text_lookup.h"
+#include "formats/config_record.h"
 #include "winlib/colors.h"
 #include "platform/file_search.h"
 #include "winlib/message.h"
@@ -37,20 +38,17 @@ std::string home_directory() {
 
 std::string absolute(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
-    std::vector<char> buffer(4096);
-    while (!getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE || buffer.size() > (1u << 20)) return path;
-        buffer.resize(buffer.size() * 2);
-    }
+    std::string cwd = current_directory();
+    if (cwd.empty()) return path;
     std::string rel = path;
     while (rel.compare(0, 2, "./") == 0) rel.erase(0, 2);
-    return join_path(buffer.data(), rel);
+    return join_path(cwd, rel);
 }
 
 bool may_write(const std::string& file) {
     std::string dir = path_directory(file);
-    return faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 &&
-           faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    return file_ops.faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 &&
+           file_ops.faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 // Creates the missing directories of a path (not its last component), private to the
@@ -228,12 +226,13 @@ uint8_t* load_config_file(const char* name, uint8_t* record, size_t size, int ap
         config_path = fallback_path(file_name);
     }
 
-    if (apply_colors && size >= 5) {
-        current_colors.interior = record[0];
-        current_colors.menu_bar = record[1];
-        current_colors.menu_char = record[2];
-        current_colors.special = record[3];
-        current_colors.border = record[4];
+    if (apply_colors && size >= CONFIG_AT_COLORS + CONFIG_COLOR_COUNT) {
+        const uint8_t* colors = record + CONFIG_AT_COLORS;
+        current_colors.interior = colors[0];
+        current_colors.menu_bar = colors[1];
+        current_colors.menu_char = colors[2];
+        current_colors.special = colors[3];
+        current_colors.border = colors[4];
     }
     return result;
 }

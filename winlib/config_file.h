@@ -1,5 +1,6 @@
 // The configuration file: one record of the application's, stored as its raw bytes in
-// NORV.CFG. The first five bytes of the record are the ColorSet.
+// NORV.CFG (formats/config_record.h). The first five bytes of the record are the
+// ColorSet.
 //
 // Where the file is looked for, in this order: the current directory (only a file of
 // the user's or root's that no one else may write, not reached through another user's

@@ -68,7 +68,7 @@ int error_index(const FileFault& fault) {
 std::string absolute_path(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
     std::vector<char> buffer(4096);
-    if (getcwd(buffer.data(), buffer.size()) == nullptr) return path;
+    if (file_ops.getcwd(buffer.data(), buffer.size()) == nullptr) return path;
     std::string cwd = buffer.data();
     return cwd == "/" ? "/" + path : cwd + "/" + path;
 }
@@ -91,7 +91,7 @@ CriticalErrorLines critical_error_lines(const FileFault& fault) {
     CriticalErrorLines out;
     std::string path = absolute_path(fault.path);
     struct stat st;
-    bool device = !path.empty() && stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+    bool device = !path.empty() && file_ops.stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
     bool writing = fault.operation == FaultOperation::write ||
                    fault.operation == FaultOperation::open_write;
     if (device) {

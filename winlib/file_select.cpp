@@ -304,7 +304,7 @@ bool select_file(std::string& result, const char* pattern, const char* title, in
         // A current directory whose full name is longer than a path may be (deeper than
         // PATH_MAX) has no name to open it by: it is listed as ".".
         char cwd[PATH_MAX];
-        selector_directory = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+        selector_directory = file_ops.getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
     }
 
     Window* window = open_window(0, (int(screen_rows) - 3) / 2, (int(screen_columns) - FIELD_WIDTH) / 2,

@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <string>
 #include <vector>
 
 #include "data/database.h"
 #include "data/question_store.h"
 #include "data/quiz_notify.h"
+#include "platform/fileio.h"
 
 namespace {
 
@@ -20,14 +22,10 @@ void print_message(const char* const* lines) {
 }
 
 long resident_kib() {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr) return -1;
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, "VmRSS:", 6) == 0) kib = std::atol(line + 6);
-    std::fclose(f);
-    return kib;
+    std::string status;
+    if (!read_whole_file("/proc/self/status", status, nullptr)) return -1;
+    size_t at = status.find("\nVmRSS:");
+    return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 7);
 }
 
 size_t heap_bytes() { return mallinfo2().uordblks; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compiler/database_reader.h"
+#include "formats/database_format.h"
 
 namespace dbcases {
 
@@ -26,21 +27,22 @@ struct Case {
     std::string reason;    // the reader's text
 };
 
-// Field positions in the file (the header starts after the 4-byte prefix word).
-constexpr size_t AT_QUESTION_COUNT = 4 + 61;
-constexpr size_t AT_SAMPLE_LIMIT = 4 + 63;
-constexpr size_t AT_GRADE_COUNT = 4 + 65;
-constexpr size_t AT_VERSION = 4 + 67;
-constexpr size_t AT_TIME_LIMIT = 4 + 69;
-constexpr size_t AT_MODE_LOCK = 4 + 71;
-constexpr size_t AT_TOTAL_WEIGHT = 4 + 75;
-constexpr size_t AT_SCORE_FILE = 4 + 79;   // 261 bytes, NUL-padded
-constexpr size_t AT_ANSWER_LENGTH = 4 + 346;
-constexpr size_t AT_EXPORT_LENGTH = 4 + 348;
+// Field positions in the file (the header starts after the prefix word).
+constexpr size_t AT_QUESTION_COUNT = DATABASE_PREFIX_SIZE + HEADER_AT_QUESTION_COUNT;
+constexpr size_t AT_SAMPLE_LIMIT = DATABASE_PREFIX_SIZE + HEADER_AT_SAMPLE_LIMIT;
+constexpr size_t AT_GRADE_COUNT = DATABASE_PREFIX_SIZE + HEADER_AT_GRADE_COUNT;
+constexpr size_t AT_VERSION = DATABASE_PREFIX_SIZE + HEADER_AT_VERSION;
+constexpr size_t AT_TIME_LIMIT = DATABASE_PREFIX_SIZE + HEADER_AT_TIME_LIMIT;
+constexpr size_t AT_MODE_LOCK = DATABASE_PREFIX_SIZE + HEADER_AT_MODE_LOCK;
+constexpr size_t AT_TOTAL_WEIGHT = DATABASE_PREFIX_SIZE + HEADER_AT_TOTAL_WEIGHT;
+constexpr size_t AT_SCORE_FILE = DATABASE_PREFIX_SIZE + HEADER_AT_SCORE_FILE_NAME;
+constexpr size_t AT_ANSWER_LENGTH = DATABASE_PREFIX_SIZE + HEADER_AT_ANSWER_LENGTH;
+constexpr size_t AT_EXPORT_LENGTH = DATABASE_PREFIX_SIZE + HEADER_AT_EXPORT_ANSWER_LENGTH;
 // Index entry k (1-based) and the fields inside an entry.
 constexpr size_t entry_at(int k) { return 370 + 17 * size_t(k - 1); }
-constexpr size_t TEXT_OFFSET = 1, ANSWER_COUNT = 5, ANSWER_OFFSET = 6, HELP_COUNT = 8,
-                 HELP_OFFSET = 9, WEIGHT = 11;
+constexpr size_t TEXT_OFFSET = INDEX_AT_TEXT_OFFSET, ANSWER_COUNT = INDEX_AT_ANSWER_COUNT,
+                 ANSWER_OFFSET = INDEX_AT_ANSWER_OFFSET, HELP_COUNT = INDEX_AT_HELP_LINE_COUNT,
+                 HELP_OFFSET = INDEX_AT_HELP_OFFSET, WEIGHT = INDEX_AT_WEIGHT_AND_FLAGS;
 
 inline std::string with8(std::string b, size_t at, uint8_t v) {
     b[at] = char(v);

@@ -163,7 +163,7 @@ TEST(Database, ReaderRefusesDamagedFiles) {
     EXPECT_FALSE(read_question_text(db, 3, lines));
 
     std::string old_version = good;
-    old_version[4 + 67] = 0x11;
+    old_version[DATABASE_PREFIX_SIZE + HEADER_AT_VERSION] = 0x11;
     EXPECT_EQ(decode_database(old_version, db), DatabaseFault::bad_version);
 
     std::string wild_offset = good;
@@ -172,12 +172,12 @@ TEST(Database, ReaderRefusesDamagedFiles) {
     EXPECT_EQ(decode_database(wild_offset, db), DatabaseFault::bad_offsets);
 
     std::string huge_count = good;
-    huge_count[4 + 61] = char(0xFF);
-    huge_count[4 + 62] = char(0xFF);
+    huge_count[DATABASE_PREFIX_SIZE + HEADER_AT_QUESTION_COUNT] = char(0xFF);
+    huge_count[DATABASE_PREFIX_SIZE + HEADER_AT_QUESTION_COUNT + 1] = char(0xFF);
     EXPECT_EQ(decode_database(huge_count, db), DatabaseFault::too_short);
 
     std::string unterminated = good;
-    for (int i = 0; i < 61; ++i) unterminated[4 + i] = 'T';
+    for (int i = 0; i < 61; ++i) unterminated[DATABASE_PREFIX_SIZE + HEADER_AT_TITLE + i] = 'T';
     ASSERT_EQ(decode_database(unterminated, db), DatabaseFault::none);
     EXPECT_EQ(std::string(db.header.title), std::string(60, 'T'));
 

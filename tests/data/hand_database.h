@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/database_format.h"
+#include "formats/database_format.h"
 
 namespace quiztest {
 

@@ -9,7 +9,7 @@
 #include "hand_database.h"
 #include "tests/compiler/database_cases.h"
 #include "quiz_fixture.h"
-#include "data/score_key.h"
+#include "formats/score_record.h"
 #include "platform/lists.h"
 #include "platform/fileio.h"
 
@@ -32,17 +32,17 @@ void put32(std::string& bytes, size_t offset, uint32_t v) {
     put_u32(reinterpret_cast<uint8_t*>(bytes.data()) + offset, v);
 }
 
-// Field positions in the file (the header starts after the 4-byte prefix word).
-constexpr size_t AT_QUESTION_COUNT = 4 + 61;
-constexpr size_t AT_SAMPLE_LIMIT = 4 + 63;
-constexpr size_t AT_GRADE_COUNT = 4 + 65;
-constexpr size_t AT_VERSION = 4 + 67;
-constexpr size_t AT_TIME_LIMIT = 4 + 69;
-constexpr size_t AT_MODE_LOCK = 4 + 71;
-constexpr size_t AT_TOTAL_WEIGHT = 4 + 75;
-constexpr size_t AT_ANSWER_LENGTH = 4 + 346;
-constexpr size_t AT_EXPORT_LENGTH = 4 + 348;
-constexpr size_t AT_GRADES = 354;
+// Field positions in the file: the compiler tests' table.
+using dbcases::AT_ANSWER_LENGTH;
+using dbcases::AT_EXPORT_LENGTH;
+using dbcases::AT_GRADE_COUNT;
+using dbcases::AT_MODE_LOCK;
+using dbcases::AT_QUESTION_COUNT;
+using dbcases::AT_SAMPLE_LIMIT;
+using dbcases::AT_TIME_LIMIT;
+using dbcases::AT_TOTAL_WEIGHT;
+using dbcases::AT_VERSION;
+constexpr size_t AT_GRADES = DATABASE_GRADES_AT;
 
 const char* const VERSION_MESSAGE[] = {
     "This database was created with a previous version of",
@@ -163,6 +163,39 @@ TEST_F(DatabaseTest, LongStoredLinesAreCutAndTheNextLineFollows) {
     ASSERT_TRUE(read_text_line(line, TEXT_LINE_MAX));   // "b" follows
     EXPECT_STREQ(line, "b");
     EXPECT_FALSE(read_text_line(line, TEXT_LINE_MAX)) << "end of file before any byte";
+}
+
+// A read that fails in the text area is no end of the text: it is reported once, and
+// the next database starts clean.
+TEST_F(DatabaseTest, AFailedTextReadIsReportedNotTakenForTheEnd) {
+    struct Restore {
+        ~Restore() { reset_file_ops(); }
+    } restore;
+    TempDir dir;
+    HandDatabase hand;
+    hand.add({"first", "second"}, {"a"});
+    write_bytes(dir.file("q.NV"), hand.bytes());
+    ASSERT_TRUE(open_database(dir.file("q.NV").c_str(), ".NV", true, nullptr));
+    ASSERT_EQ(seek_question_text(0), 2);
+    messages().clear();
+    file_ops.pread = [](int, void*, size_t, off_t) -> ssize_t {
+        errno = EIO;
+        return -1;
+    };
+    char line[TEXT_LINE_MAX + 1];
+    EXPECT_FALSE(read_text_line(line, TEXT_LINE_MAX));
+    EXPECT_FALSE(read_text_line(line, TEXT_LINE_MAX));
+    EXPECT_TRUE(database_read_failed());
+    ASSERT_EQ(messages().size(), 1u) << "one message, however many reads fail";
+    EXPECT_EQ(messages()[0][0], "Read error in database file");
+    EXPECT_EQ(messages()[0][2], std::strerror(EIO));
+
+    reset_file_ops();
+    ASSERT_TRUE(open_database(dir.file("q.NV").c_str(), ".NV", true, nullptr));
+    EXPECT_FALSE(database_read_failed());
+    ASSERT_EQ(seek_question_text(0), 2);
+    ASSERT_TRUE(read_text_line(line, TEXT_LINE_MAX));
+    EXPECT_STREQ(line, "first");
 }
 
 // Every damaged file is refused, with the message the case calls for, and leaves

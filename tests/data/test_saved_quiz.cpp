@@ -9,8 +9,9 @@
 #include <cstring>
 
 #include "tests/data/quiz_sets.h"
-#include "compiler/database_format.h"
+#include "formats/database_format.h"
 #include "data/saved_quiz.h"
+#include "tests/data/quiz_sets.h"
 #include "quiz_fixture.h"
 #include "platform/fileio.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "data/quiz_notify.h"
-#include "data/score_key.h"
+#include "formats/score_record.h"
 #include "scores/score_file.h"
 #include "platform/fileio.h"
 

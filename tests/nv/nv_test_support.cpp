@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "compiler/database_format.h"
+#include "formats/database_format.h"
 
 namespace fs = std::filesystem;
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "formats/database_format.h"
 #include "tests/nv/nv_test_support.h"
 
 namespace {
@@ -97,10 +98,10 @@ TEST(NvInfo, WhatIsNotAUsableDatabaseIsNamedWithTheReason) {
     NvSandbox box;
     write_text(box.path("capitals.def"), QUIZ);
     ASSERT_EQ(box.nv({"compile", "-q", "capitals.def"}).status, 0);
-    // The answer length of the header (offset 4 + 346) set to 200.
+    // The answer length of the header set to 200.
     std::string bytes = read_text(box.path("capitals.NV"));
-    bytes[4 + 346] = char(200);
-    bytes[4 + 347] = 0;
+    bytes[DATABASE_PREFIX_SIZE + HEADER_AT_ANSWER_LENGTH] = char(200);
+    bytes[DATABASE_PREFIX_SIZE + HEADER_AT_ANSWER_LENGTH + 1] = 0;
     write_text(box.path("long.NV"), bytes);
     struct Case {
         std::vector<std::string> args;

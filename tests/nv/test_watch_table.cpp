@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "nv/watch_table.h"
-#include "data/score_key.h"
+#include "formats/score_record.h"
 
 namespace {
 

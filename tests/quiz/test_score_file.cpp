@@ -9,9 +9,10 @@
 
 #include "data/saved_quiz.h"
 #include "quiz/score_entry.h"
-#include "data/score_key.h"
+#include "formats/score_record.h"
 #include "tests/data/quiz_fixture.h"
 #include "platform/fileio.h"
+#include "tests/data/quiz_fixture.h"
 
 using namespace quiztest;
 
@@ -360,10 +361,10 @@ TEST(ScoreTexts, LongDatesAndElapsedTimes) {
         {951825600, "Tuesday, February 29, 2000, 12:00:00 pm"},
     };
     for (const Case& c : cases) EXPECT_STREQ(format_long_date(c.time), c.text);
-    EXPECT_EQ(format_elapsed_text(0), "00:00:00");
-    EXPECT_EQ(format_elapsed_text(754), "00:12:34");
-    EXPECT_EQ(format_elapsed_text(359999), "99:59:59");
-    EXPECT_EQ(format_elapsed_text(360000), ">100 hrs");
+    EXPECT_EQ(score_elapsed_text(0), "00:00:00");
+    EXPECT_EQ(score_elapsed_text(754), "00:12:34");
+    EXPECT_EQ(score_elapsed_text(359999), "99:59:59");
+    EXPECT_EQ(score_elapsed_text(360000), ">100 hrs");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <thread>
 
-#include "data/score_key.h"
+#include "formats/score_record.h"
 #include "scores/network_lock.h"
 #include "scores/score_file.h"
 #include "tests/data/quiz_fixture.h"

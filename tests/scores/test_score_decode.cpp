@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "data/score_key.h"
+#include "formats/score_record.h"
 #include "scores/score_decode.h"
 #include "tests/data/quiz_fixture.h"
 #include "tests/scores/score_fixture.h"

@@ -14,7 +14,8 @@
 
 #include "scores/score_export.h"
 #include "scores/score_reader.h"
-#include "data/score_key.h"
+#include "formats/score_record.h"
+#include "tests/data/quiz_fixture.h"
 #include "tests/data/quiz_fixture.h"
 #include "tests/scores/score_fixture.h"
 #include "platform/fileio.h"

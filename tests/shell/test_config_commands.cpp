@@ -159,7 +159,7 @@ TEST_F(ConfigCommands, MenuSelectorRefusesWhatCannotOpenTheMenusAndSavesTheRest)
     std::string stored = read_bytes(cfg);
     ASSERT_EQ(stored.size(), SETTINGS_BYTES);
     EXPECT_EQ(stored[5], '*');
-    EXPECT_TRUE(settings_check_words_valid(reinterpret_cast<const uint8_t*>(stored.data())));
+    EXPECT_TRUE(config_check_words_valid(reinterpret_cast<const uint8_t*>(stored.data())));
     // At once: the status line and the menu bar.
     Screen after = snapshot();
     EXPECT_NE(text_of(after, 20, 0, 80).find("'*' for Menus"), std::string::npos);

@@ -42,7 +42,7 @@ TEST(SettingsChecksum, KnownValues) {
         {std::string("123456789\0\0", 11), 0x31C3},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(settings_checksum(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
+        EXPECT_EQ(config_checksum(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
                   c.expected)
             << c.bytes.size();
     }
@@ -73,17 +73,17 @@ TEST(Settings, StoredFormIsFieldByFieldAndRoundTrips) {
     EXPECT_EQ(b[5], '*');
     EXPECT_EQ(b.substr(6, 10), std::string("vi %name%\0", 10));
     EXPECT_EQ(b.substr(363, 17), std::string(15, ' ') + std::string(2, '\0'));
-    uint16_t check = settings_checksum(reinterpret_cast<const uint8_t*>(b.data()), 380);
+    uint16_t check = config_checksum(reinterpret_cast<const uint8_t*>(b.data()), 380);
     EXPECT_EQ(word_at(b, 380), check);
     EXPECT_EQ(word_at(b, 382), uint16_t(check ^ 0xFFFF));
-    EXPECT_TRUE(settings_check_words_valid(reinterpret_cast<const uint8_t*>(b.data())));
+    EXPECT_TRUE(config_check_words_valid(reinterpret_cast<const uint8_t*>(b.data())));
 
     Settings back;
     settings_from_bytes(back, reinterpret_cast<const uint8_t*>(b.data()));
     EXPECT_EQ(bytes_of(back), b);
 
     b[100] ^= 1;   // any change of the covered bytes shows in the check word
-    EXPECT_FALSE(settings_check_words_valid(reinterpret_cast<const uint8_t*>(b.data())));
+    EXPECT_FALSE(config_check_words_valid(reinterpret_cast<const uint8_t*>(b.data())));
 }
 
 TEST(Settings, SealRenewsFillerAndTheBytesAfterTheEditorCommand) {
@@ -100,7 +100,7 @@ TEST(Settings, SealRenewsFillerAndTheBytesAfterTheEditorCommand) {
     EXPECT_NE(first.substr(18, 267 - 18), second.substr(18, 267 - 18));
     EXPECT_NE(first.substr(267, 96), second.substr(267, 96));
     EXPECT_NE(word_at(first, 380), word_at(second, 380));
-    EXPECT_TRUE(settings_check_words_valid(reinterpret_cast<const uint8_t*>(second.data())));
+    EXPECT_TRUE(config_check_words_valid(reinterpret_cast<const uint8_t*>(second.data())));
 }
 
 TEST(Settings, EditorCommandWithoutTerminatorIsReadSafely) {
@@ -149,7 +149,7 @@ TEST_F(SettingsLoad, OnlyAFirstStartWritesTheFile) {
     EXPECT_EQ(settings.editor_command[0], '\0');
     std::string first = read_bytes(user_file());
     ASSERT_EQ(first.size(), 384u);
-    EXPECT_TRUE(settings_check_words_valid(reinterpret_cast<const uint8_t*>(first.data())));
+    EXPECT_TRUE(config_check_words_valid(reinterpret_cast<const uint8_t*>(first.data())));
     EXPECT_EQ(first.substr(0, 6), "\x07\x70\x0F\x8F\x07/");
 
     for (const std::string& file : {user_file(), box.work + "/NORV.CFG"}) {
@@ -203,7 +203,7 @@ TEST_F(SettingsLoad, OddRecordsAreReadAsTheyStand) {
     std::string unterminated = sealed(DEFAULT_COLORS, '#', "");
     std::memset(unterminated.data() + 6, 'e', 261);
     uint16_t check =
-        settings_checksum(reinterpret_cast<const uint8_t*>(unterminated.data()), 380);
+        config_checksum(reinterpret_cast<const uint8_t*>(unterminated.data()), 380);
     unterminated[380] = char(check & 0xFF);
     unterminated[381] = char(check >> 8);
     unterminated[382] = char(~check & 0xFF);

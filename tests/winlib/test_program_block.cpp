@@ -1,4 +1,4 @@
-// NORV.DAT: its layout and the checks of every length, where it is looked for, writing
+// NORV.DAT: the checks of every length, where it is looked for, writing
 // it whole with its mode kept, and the damaged, unreadable and unwritable cases.
 #include "winlib/program_block.h"
 
@@ -75,36 +75,6 @@ protected:
     std::string root, old_cwd, old_path;
     bool had_path = false;
 };
-
-TEST_F(ProgramBlock, LayoutRoundTripsWithEveryFieldWhereDocumented) {
-    ProgramDataFile f = sample_file();
-    std::string bytes = build_program_data_file(f);
-    const size_t p = f.hashes.password.size(), r = f.hashes.reset.size();
-    ASSERT_EQ(bytes.size(), 155 + p + r);
-    EXPECT_EQ(bytes.substr(0, 15), "NORV-DATA-BLOCK");
-    EXPECT_EQ(std::memcmp(bytes.data() + 15, f.data, 128), 0);
-    uint16_t check = program_block_check(f.data, 128);
-    EXPECT_EQ(uint8_t(bytes[143]), check & 0xFF);
-    EXPECT_EQ(uint8_t(bytes[144]), check >> 8);
-    EXPECT_EQ(bytes.substr(145, 4), "NVH1");
-    EXPECT_EQ(uint8_t(bytes[149]) | uint8_t(bytes[150]) << 8, int(p));
-    EXPECT_EQ(bytes.substr(151, p), f.hashes.password);
-    EXPECT_EQ(bytes.substr(153 + p, r), f.hashes.reset);
-
-    ProgramDataFile back{};
-    ASSERT_TRUE(parse_program_data_file(bytes, &back));
-    EXPECT_EQ(std::memcmp(back.data, f.data, 128), 0);
-    EXPECT_EQ(back.hashes.password, f.hashes.password);
-    EXPECT_EQ(back.hashes.reset, f.hashes.reset);
-
-    // The standard check value of "123456789" for this CRC.
-    EXPECT_EQ(program_block_check(reinterpret_cast<const uint8_t*>("123456789"), 9), 0x29B1);
-
-    ProgramDataFile none{};
-    ASSERT_TRUE(parse_program_data_file(build_program_data_file(none), &back));
-    EXPECT_TRUE(back.hashes.password.empty());
-    EXPECT_TRUE(back.hashes.reset.empty());
-}
 
 TEST_F(ProgramBlock, DamagedFilesAreRefused) {
     const ProgramDataFile f = sample_file();

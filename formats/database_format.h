@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/byte_order.h"
+
 constexpr uint16_t DATABASE_VERSION = 530;
 constexpr size_t DATABASE_PREFIX_SIZE = 4;
 constexpr size_t DATABASE_HEADER_SIZE = 350;
@@ -19,6 +21,40 @@ constexpr size_t QUESTION_INDEX_ENTRY_SIZE = 17;
 constexpr size_t DATABASE_TITLE_MAX = 60;
 constexpr size_t SCORE_FILE_NAME_MAX = 260;
 constexpr size_t GRADE_TEXT_MAX = 5;
+
+// Offsets of the header's fields within the header (add DATABASE_PREFIX_SIZE for
+// their place in the file).
+constexpr size_t HEADER_AT_TITLE = 0;                  // 61 bytes, zero-padded
+constexpr size_t HEADER_AT_QUESTION_COUNT = 61;
+constexpr size_t HEADER_AT_SAMPLE_LIMIT = 63;
+constexpr size_t HEADER_AT_GRADE_COUNT = 65;
+constexpr size_t HEADER_AT_VERSION = 67;
+constexpr size_t HEADER_AT_TIME_LIMIT = 69;
+constexpr size_t HEADER_AT_MODE_LOCK = 71;
+constexpr size_t HEADER_AT_FLAGS = 73;
+constexpr size_t HEADER_AT_RESERVED = 74;
+constexpr size_t HEADER_AT_TOTAL_WEIGHT = 75;          // 4 bytes
+constexpr size_t HEADER_AT_SCORE_FILE_NAME = 79;       // 261 bytes, zero-padded
+constexpr size_t HEADER_AT_SOURCE_LINE_COUNT = 340;    // 4 bytes
+constexpr size_t HEADER_AT_TEXT_KEY = 344;
+constexpr size_t HEADER_AT_ANSWER_LENGTH = 346;
+constexpr size_t HEADER_AT_EXPORT_ANSWER_LENGTH = 348;
+// Where the grade table starts in the file.
+constexpr size_t DATABASE_GRADES_AT = DATABASE_PREFIX_SIZE + DATABASE_HEADER_SIZE;
+
+// A grade entry: the threshold (signed 16 bits), then the text, zero-padded.
+constexpr size_t GRADE_AT_THRESHOLD = 0;
+constexpr size_t GRADE_AT_TEXT = 2;
+
+// A question index entry.
+constexpr size_t INDEX_AT_LINE_COUNT = 0;
+constexpr size_t INDEX_AT_TEXT_OFFSET = 1;       // 4 bytes
+constexpr size_t INDEX_AT_ANSWER_COUNT = 5;
+constexpr size_t INDEX_AT_ANSWER_OFFSET = 6;
+constexpr size_t INDEX_AT_HELP_LINE_COUNT = 8;
+constexpr size_t INDEX_AT_HELP_OFFSET = 9;
+constexpr size_t INDEX_AT_WEIGHT_AND_FLAGS = 11;
+constexpr size_t INDEX_AT_SOURCE_LINE = 13;      // 4 bytes
 
 // Ranges of the header fields that a reader accepts (compiler/database_reader.h).
 constexpr uint16_t DATABASE_QUESTION_COUNT_MAX = 32767;   // the quiz's question sets hold this many
@@ -91,19 +127,3 @@ void encode_question_index_entry(const QuestionIndexEntry& entry,
                                  uint8_t out[QUESTION_INDEX_ENTRY_SIZE]);
 void decode_question_index_entry(const uint8_t in[QUESTION_INDEX_ENTRY_SIZE],
                                  QuestionIndexEntry& entry);
-
-// Little-endian helpers.
-inline void put_u16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void put_u32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline uint16_t get_u16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t get_u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
