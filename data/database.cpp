@@ -102,13 +102,15 @@ void report_read_error(int error) {
     quiz_message({"Read error in database file", shown.c_str(), std::strerror(error)});
 }
 
-// The next raw byte of the file, or -1 at its end or on a read error (reported, and
-// database_read_failed() tells it).
-int next_byte() {
-    if (db.read_position < db.buffer_start ||
-        db.read_position >= db.buffer_start + db.buffer_length) {
+// Makes the window hold the byte at the read position; false at the end of the file or
+// on a read error (reported).
+bool fill_window() {
+    if (db.read_position >= db.buffer_start &&
+        db.read_position < db.buffer_start + db.buffer_length)
+        return true;
+    {
         db.buffer_length = 0;
-        if (db.read_position >= db.file_size) return -1;
+        if (db.read_position >= db.file_size) return false;
         uint64_t start = db.read_position - std::min(db.read_position, READ_BACK_MARGIN);
         db.buffer_start = start;
         size_t want = size_t(std::min<uint64_t>(READ_BUFFER_SIZE, db.file_size - start));
@@ -118,12 +120,12 @@ int next_byte() {
         } while (r < 0 && errno == EINTR);
         if (r < 0) {
             report_read_error(errno);
-            return -1;
+            return false;
         }
-        if (r == 0 || uint64_t(r) <= db.read_position - start) return -1;
+        if (r == 0 || uint64_t(r) <= db.read_position - start) return false;
         db.buffer_length = size_t(r);
     }
-    return db.buffer[db.read_position++ - db.buffer_start];
+    return true;
 }
 
 // The record of q, or null (q out of range gives null without a message).
@@ -374,17 +376,27 @@ bool read_text_line(char* buffer, int max) {
     buffer[0] = '\0';
     if (db.fd < 0) return false;
     const uint8_t key = uint8_t(db.header.text_key & 0xFF);
+    const uint8_t line_feed = uint8_t('\n' ^ key);   // as it lies in the file
+    // The line is taken from the window a stretch at a time: up to the stored line feed
+    // or the window's end. The end of the file (or a read error) ends it too.
     int length = 0;
-    int b = next_byte();
-    if (b < 0) return false;
-    while (b >= 0) {
-        uint8_t c = uint8_t(b) ^ key;
-        if (c == '\n') break;
-        if (length < max) buffer[length++] = char(c);
-        b = next_byte();
+    bool any = false;
+    while (fill_window()) {
+        any = true;
+        const size_t at = size_t(db.read_position - db.buffer_start);
+        const uint8_t* from = db.buffer + at;
+        const size_t left = db.buffer_length - at;
+        const void* end = std::memchr(from, line_feed, left);
+        const size_t take = end ? size_t(static_cast<const uint8_t*>(end) - from) : left;
+        for (size_t i = 0; i < take && length < max; ++i) buffer[length++] = char(from[i] ^ key);
+        db.read_position += take;
+        if (end) {
+            ++db.read_position;
+            break;
+        }
     }
     buffer[length] = '\0';
-    return true;
+    return any;
 }
 
 bool load_answer_list(int q, ItemList** list) {

@@ -23,14 +23,36 @@ uint16_t format_percent(char* buffer_or_null, uint32_t points) {
     return value;
 }
 
+namespace {
+
+// "%u.%02u" of hundredths into text (at least 12 bytes); its length. Written by hand:
+// the listing and every score record format a value per question.
+int hundredths_text(char* text, unsigned value) {
+    char digits[12];
+    int n = 0;
+    unsigned whole = value / 100;
+    do {
+        digits[n++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    int length = 0;
+    while (n > 0) text[length++] = digits[--n];
+    text[length++] = '.';
+    text[length++] = char('0' + value % 100 / 10);
+    text[length++] = char('0' + value % 10);
+    text[length] = '\0';
+    return length;
+}
+
+}  // namespace
+
 uint16_t format_points(int q, char* buffer, int width) {
     buffer[0] = '\0';
     unsigned weight = question_weight(q);
     if (weight == 0) return 0;
     uint16_t value = percent_of_total(weight);
     char text[12];
-    std::snprintf(text, sizeof text, "%u.%02u", unsigned(value / 100), unsigned(value % 100));
-    int length = int(std::strlen(text));
+    int length = hundredths_text(text, value);
     if (width <= 0) {
         std::memcpy(buffer, text, size_t(length) + 1);
     } else if (length >= width) {

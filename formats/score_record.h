@@ -56,6 +56,10 @@ void score_xor(char* bytes, size_t size);
 std::string score_encode(std::string_view text, bool scrambled);
 // Appends the plain form of scrambled bytes (XOR, LF to CR LF) to out.
 void score_decode_into(std::string& out, const char* bytes, size_t size);
+// The same for a block the caller owns: bytes are unscrambled in place, then written to
+// out (room for 2 * size) with a CR before each LF; returns the bytes written. No string
+// grows or is cleared on the way (decode runs it over files of any size).
+size_t score_decode_block(char* out, char* bytes, size_t size);
 
 // The elapsed time: "hh:mm:ss" ("%02u:%02u:%02u"), or ">100 hrs" from
 // ELAPSED_OVER_100_HOURS seconds on (a reader takes that text as this many).

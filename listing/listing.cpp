@@ -1,5 +1,6 @@
 #include "listing/listing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -17,11 +18,25 @@ constexpr int GRADE_COLUMNS = 4;
 // characters and its quote take 6).
 constexpr int GRADE_FIELD = 5;
 
-std::string labelled(const char* label, const std::string& value) {
-    std::string line = label;
+// The labelled line, in a buffer of its own that the next call overwrites (each is
+// written out at once: a listing makes some ten of them per question).
+const std::string& labelled(const char* label, const std::string& value) {
+    static std::string line;
+    line.assign(label);
     if (line.size() < size_t(LABEL_WIDTH)) line.resize(LABEL_WIDTH, ' ');
-    return line + value + "\n";
+    line += value;
+    line += '\n';
+    return line;
 }
+
+// The banners every question has, made once.
+const std::string& fixed_banner(int which) {
+    static const std::string banners[] = {make_banner_line(" Question Text ", '-'),
+                                          make_banner_line(" Answer List ", '-'),
+                                          make_banner_line(" Help Text ", '-')};
+    return banners[which];
+}
+enum { BANNER_TEXT, BANNER_ANSWERS, BANNER_HELP };
 
 std::string number(unsigned long n) { return std::to_string(n); }
 
@@ -54,11 +69,12 @@ std::string weight_share(int q) {
 }
 
 void put_lines(TextWriter& out, int count) {
-    char line[TEXT_LINE_MAX + 1];
+    char line[TEXT_LINE_MAX + 2];
     for (int i = 0; i < count; ++i) {
         if (!read_text_line(line, LINE_WIDTH)) break;
-        text_put(out, line);
-        text_put(out, "\n");
+        size_t length = std::strlen(line);
+        line[length] = '\n';   // the line and its end in one piece
+        text_put(out, std::string_view(line, length + 1));
     }
 }
 
@@ -113,25 +129,24 @@ void put_question(TextWriter& out, int q) {
         free_answer_list(&answers);
         return;
     }
-    char banner[32];
-    std::snprintf(banner, sizeof banner, " %s %u ", "Question", unsigned(q + 1));
-    text_put(out, make_banner_line(banner, '*'));
+    text_put(out, make_banner_line(" Question " + std::to_string(q + 1) + " ", '*'));
     text_put(out, labelled("Source Line:", number(question_source_line(q))));
     text_put(out, labelled("Presentation:", in_compiled_subset(q) ? "Enabled" : "Inhibited"));
     text_put(out, labelled("Punctuation:", retains_punctuation(q) ? "Retain" : "Remove"));
     text_put(out, labelled("Point Weight:", number(question_weight(q)) + weight_share(q)));
-    std::snprintf(banner, sizeof banner, " %s Text ", "Question");
-    text_put(out, make_banner_line(banner, '-'));
+    text_put(out, fixed_banner(BANNER_TEXT));
     put_lines(out, lines);
-    text_put(out, make_banner_line(" Answer List ", '-'));
+    text_put(out, fixed_banner(BANNER_ANSWERS));
+    std::string answer;
     for (ListNode* node = answers->head; node != nullptr; node = node->next) {
-        text_put(out, static_cast<const char*>(node->item));
-        text_put(out, "\n");
+        answer.assign(static_cast<const char*>(node->item));
+        answer += '\n';
+        text_put(out, answer);
     }
     free_answer_list(&answers);
     int help = seek_help_text(q);
     if (help > 0) {
-        text_put(out, make_banner_line(" Help Text ", '-'));
+        text_put(out, fixed_banner(BANNER_HELP));
         put_lines(out, help);
     }
 }
@@ -141,10 +156,12 @@ void put_question(TextWriter& out, int q) {
 std::string make_banner_line(const std::string& text, char fill) {
     int length = int(text.size());
     std::string line;
+    line.reserve(size_t(std::max(length, LINE_WIDTH)) + 1);
     if (length < LINE_WIDTH) line.assign(size_t((LINE_WIDTH - length) / 2), fill);
     line += text;
     if (int(line.size()) < LINE_WIDTH) line.resize(LINE_WIDTH, fill);
-    return line + "\n";
+    line += '\n';
+    return line;
 }
 
 std::string grade_table_lines(const GradeEntry* grades, int count) {

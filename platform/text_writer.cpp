@@ -1,5 +1,8 @@
 #include "platform/text_writer.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/cp437.h"
 #include "platform/visible_text.h"
 
@@ -21,8 +24,18 @@ void text_put(TextWriter& w, std::string_view cp437) {
     }
     size_t i = 0;
     while (i < cp437.size()) {
-        // A run of plain characters goes in whole.
+        // A run of plain characters goes in whole; it is found eight bytes at a time
+        // (a word without a line feed and without a byte of 80h or more).
         size_t run = i;
+        constexpr uint64_t ONES = 0x0101010101010101ull, HIGH = 0x8080808080808080ull;
+        constexpr uint64_t LINE_FEEDS = ONES * '\n';
+        while (run + 8 <= cp437.size()) {
+            uint64_t word;
+            std::memcpy(&word, cp437.data() + run, 8);
+            uint64_t feeds = word ^ LINE_FEEDS;   // a zero byte where a line feed was
+            if (((feeds - ONES) & ~feeds & HIGH) != 0 || (word & HIGH) != 0) break;
+            run += 8;
+        }
         while (run < cp437.size() && static_cast<unsigned char>(cp437[run]) < 0x80 &&
                cp437[run] != '\n')
             ++run;

@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr size_t BLOCK = size_t(64) << 10;
+constexpr size_t BLOCK = size_t(256) << 10;
 
 void message(const char* text, const std::string& name) { quiz_message({text, name.c_str()}); }
 
-// The score file's whole-file lock, held as long as the record lives (closing the
+// The score file's whole-file lock, held as long as the hold lives (closing the
 // descriptor lets it go).
 constexpr int HOLD_WAIT_MS = 10000;   // a writer holds it for one record and its fsync
 struct ScoreFileHold {
@@ -110,11 +110,10 @@ DecodeOutcome decode_score_file(const std::string& input, bool report_plain) {
         message("Cannot open temporary file", output.temp.empty() ? temporary : output.temp);
         return DecodeOutcome::failed;
     }
-    std::string decoded;
+    std::vector<char> decoded(2 * BLOCK);   // a block's worth, each LF given its CR
     while (n > 0) {
-        decoded.clear();
-        score_decode_into(decoded, block.data(), size_t(n));
-        if (!replace_write(output, decoded.data(), decoded.size())) break;
+        size_t length = score_decode_block(decoded.data(), block.data(), size_t(n));
+        if (!replace_write(output, decoded.data(), length)) break;
         n = file_read_some(fd, block.data(), BLOCK);
     }
     if (n < 0) {

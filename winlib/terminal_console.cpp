@@ -55,9 +55,12 @@ constexpr int SHAPE_OVERWRITE = 4;
 constexpr int SHAPE_INSERT = 2;
 // The terminal is asked for its cursor shape (DECRQSS for DECSCUSR) and then for its
 // device attributes, which every terminal answers: when those come, any answer about
-// the shape is in. A terminal that answers neither is waited for this long.
+// the shape is in. The start does not wait for them (a terminal that answers neither
+// would hold up the first screen): what has already come is taken at once, the rest
+// when it arrives among the keys. A program that ends before they came waits for them
+// that long at most, so that they are read here and never reach the shell's prompt.
 constexpr const char* SHAPE_QUESTION = "\033P$q q\033\\\033[c";
-constexpr int ANSWER_WAIT_MS = 150;
+constexpr int ANSWER_WAIT_AT_END_MS = 150;
 
 struct TerminalConsole {
     int in_fd = 0;
@@ -71,6 +74,7 @@ struct TerminalConsole {
     struct termios shell_modes {};
     std::string shape_reset;   // the terminal's own shape: as it answered, else caps'
     bool shape_answered = false;
+    bool shape_asked = false;   // the question went out; its answers may still come
     int shown_style = -1;      // DECSCUSR number last sent; -1 none since the terminal was taken
 
     KeyDecoder decoder{};
@@ -394,15 +398,15 @@ void note_shape_answer() {
     set_crash_modes();
 }
 
-// Asks for the cursor shape and waits briefly for the answers. Keys typed meanwhile
-// stay in the decoder; an answer that comes later is taken when it comes.
-void ask_cursor_shape() {
+// Reads what the terminal sent, for at most wait_ms, until its answer to the
+// question has come. Keys typed meanwhile stay in the decoder.
+void await_answers(int wait_ms) {
     TerminalConsole& t = term();
-    send_capability(SHAPE_QUESTION);
-    long long deadline = now_ms() + ANSWER_WAIT_MS;
+    if (!t.shape_asked) return;
+    long long deadline = now_ms() + wait_ms;
     while (!t.decoder.device_answer) {
         long long left = deadline - now_ms();
-        if (left <= 0) break;
+        if (left < 0) break;
         struct pollfd fd = {t.in_fd, POLLIN, 0};
         int ready = poll(&fd, 1, int(left));
         if (ready < 0 && errno == EINTR) continue;
@@ -415,6 +419,15 @@ void ask_cursor_shape() {
         t.last_byte_ms = now_ms();
     }
     note_shape_answer();
+}
+
+// Asks for the cursor shape; an answer already there is taken, a later one when it
+// comes.
+void ask_cursor_shape() {
+    TerminalConsole& t = term();
+    send_capability(SHAPE_QUESTION);
+    t.shape_asked = true;
+    await_answers(0);
 }
 
 void end_of_input() {
@@ -490,6 +503,7 @@ bool term_start() {
     t.caps = term_caps_find(std::getenv("TERM"), nl_langinfo(CODESET));
     t.shape_reset = t.caps.shape_reset;
     t.shape_answered = false;
+    t.shape_asked = false;
     t.shown_style = -1;
     // Keys are read in the locale's character set: UTF-8, or a single-byte set
     // (Latin-1, Windows-1252, ...). Other multi-byte sets are read as UTF-8.
@@ -565,6 +579,7 @@ bool term_start() {
 void term_stop() {
     TerminalConsole& t = term();
     if (!t.running) return;
+    await_answers(ANSWER_WAIT_AT_END_MS);
     give_back_modes();
     curs_set(1);
     endwin();

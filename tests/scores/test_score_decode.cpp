@@ -143,9 +143,9 @@ ssize_t failing_write(int fd, const void* data, size_t size) {
 TEST_F(DecodeTest, AFailureHalfWayLeavesTheScoreFileAsItWas) {
     // Large enough for several blocks.
     std::vector<ScoreRecord> many;
-    for (int i = 0; i < 200; ++i) many.push_back(sample_record("Student " + std::to_string(i), 50, true));
+    for (int i = 0; i < 800; ++i) many.push_back(sample_record("Student " + std::to_string(i), 50, true));
     const std::string hidden = scrambled(many);
-    ASSERT_GT(hidden.size(), size_t(3) << 16);
+    ASSERT_GT(hidden.size(), size_t(3) << 18);   // decode reads 256 KiB at a time
     write_bytes(scr, hidden);
     write_bytes(bak, "an older backup");
     for (int at : {0, 1, 2, 3}) {
