@@ -225,7 +225,7 @@ TEST(InstallProgram, EveryAbort) {
         {"Esc in the skip field", "", "", 1, "Escape", "User Abort.", 1},
         {"Esc at any key", "", "", 2, "Escape", "User Abort.", 1},
         {"Esc in the directory field", "", "", 3, "Escape", "User Abort.", 1},
-        // Room for the design's margin alone, not for the package: refused before any copy.
+        // Room for the 614,400-byte margin alone, not for the package: refused before any copy.
         {"too little room", "", "3000000", 4, nullptr,
          " Installation requires at least " + std::to_string(room_needed()) + " bytes of disk space.", 2},
         {"a missing package file", "VENDINFO.DIZ", "", 0, "y",

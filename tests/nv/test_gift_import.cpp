@@ -140,7 +140,7 @@ TEST(GiftReader, EscapesCommentsCategoriesAndLines) {
 
 TEST(GiftNumbers, RangesWrittenOut) {
     struct Case {
-        const char* spec;
+        const char* written;   // the answer as the GIFT file writes it
         bool ok;
         bool too_many;
         std::vector<std::string> values;
@@ -184,16 +184,16 @@ TEST(GiftNumbers, RangesWrittenOut) {
     for (const Case& c : cases) {
         std::vector<std::string> values;
         bool too_many = false;
-        std::u32string spec(c.spec, c.spec + std::char_traits<char>::length(c.spec));
-        EXPECT_EQ(gift_numbers(spec, values, &too_many), c.ok) << c.spec;
+        std::u32string text(c.written, c.written + std::char_traits<char>::length(c.written));
+        EXPECT_EQ(gift_numbers(text, values, &too_many), c.ok) << c.written;
         if (!c.ok) continue;
-        EXPECT_EQ(too_many, c.too_many) << c.spec;
-        if (std::string(c.spec) == "1..255") EXPECT_EQ(values.size(), 255u);
-        else if (std::string(c.spec) == "100..200") {
+        EXPECT_EQ(too_many, c.too_many) << c.written;
+        if (std::string(c.written) == "1..255") EXPECT_EQ(values.size(), 255u);
+        else if (std::string(c.written) == "100..200") {
             ASSERT_EQ(values.size(), 101u);
             EXPECT_EQ(values[50], "150");
         } else {
-            EXPECT_EQ(values, c.values) << c.spec;
+            EXPECT_EQ(values, c.values) << c.written;
         }
     }
 }
