@@ -33,17 +33,9 @@ struct ReportInput {
 
 std::string utf8(const std::string& cp437) { return text_for_file(cp437); }
 
-std::string format(const char* f, double value) {
-    if (std::isnan(value)) return "-";
-    if (std::fabs(value) < 0.005) value = 0;   // no "-0.00"
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, f, value);
-    return buffer;
-}
-
-std::string percent(double value) { return format("%.2f %%", value); }
-std::string share(double value) { return format("%.1f %%", value); }
-std::string index_text(double value) { return format("%.2f", value); }
+std::string percent(double value) { return report_figure("%.2f %%", value); }
+std::string share(double value) { return report_figure("%.1f %%", value); }
+std::string index_text(double value) { return report_figure("%.2f", value); }
 
 std::string question_name(const ReportInput& in, size_t q) {
     if (q < in.names.size() && !in.names[q].empty()) return in.names[q];
@@ -133,7 +125,7 @@ std::string text_report(const ReportInput& in) {
     line("Records:", not_completed_text(r));
     if (!r.cut.empty()) line("Cut off:", std::to_string(r.cut.size()) + " left out of the figures");
     line("Scores:", "mean " + percent(report_mean(r.tally)) + ", median " + percent(report_median(r.tally)) +
-                        ", standard deviation " + format("%.2f", report_standard_deviation(r.tally)));
+                        ", standard deviation " + report_figure("%.2f", report_standard_deviation(r.tally)));
     line("", "lowest " + percent(report_lowest(r.tally)) + ", highest " + percent(report_highest(r.tally)));
     line("Median time:", score_elapsed_text(report_median_time(r.tally)));
     std::string grades;
@@ -166,7 +158,7 @@ std::string csv_report(const ReportInput& in) {
     for (int k = 1; k <= REPORT_COMMON_WRONG; ++k)
         out += ",\"Wrong answer " + std::to_string(k) + "\",\"Count " + std::to_string(k) + "\"";
     out += "\r\n";
-    auto number = [](const char* f, double v) { return std::isnan(v) ? std::string() : format(f, v); };
+    auto number = [](const char* f, double v) { return std::isnan(v) ? std::string() : report_figure(f, v); };
     const ClassReport& r = in.report;
     for (size_t q = 0; q < r.questions.size(); ++q) {
         const QuestionFigures& f = r.questions[q];
@@ -268,7 +260,7 @@ std::string html_report(const ReportInput& in) {
     if (!r.cut.empty()) row("Cut off", std::to_string(r.cut.size()) + " left out of the figures");
     row("Mean", percent(report_mean(r.tally)));
     row("Median", percent(report_median(r.tally)));
-    row("Standard deviation", format("%.2f", report_standard_deviation(r.tally)));
+    row("Standard deviation", report_figure("%.2f", report_standard_deviation(r.tally)));
     row("Lowest", percent(report_lowest(r.tally)));
     row("Highest", percent(report_highest(r.tally)));
     row("Median time", score_elapsed_text(report_median_time(r.tally)));

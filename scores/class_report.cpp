@@ -16,6 +16,12 @@ namespace {
 constexpr uint32_t SCORE_STEPS = 10000;          // hundredths of a percent
 constexpr double GROUP_SHARE = 0.27;
 
+// A record's score in hundredths of a percent: one that is no number counts as 0, one
+// above 100 % as 100 %.
+uint32_t record_score(const ExportRecord& record) {
+    return uint32_t(std::clamp<long>(score_hundredths(record.score), 0, long(SCORE_STEPS)));
+}
+
 enum Cell : uint8_t { NOT_PRESENTED = 0, UNANSWERED = 1, WRONG = 2, RIGHT = 3 };
 
 // One record as the report needs it.
@@ -39,7 +45,7 @@ void count_grade(ClassTally& t, const std::string& grade, uint64_t n) {
 // Reads the rest of the record whose "Student Name:" line the reader holds.
 void read_record(ScoreReader& in, RecordCells& r, bool with_answers) {
     parse_score_record(in, r.fields);
-    r.score = uint32_t(std::clamp<long>(score_hundredths(r.fields.score), 0, SCORE_STEPS));
+    r.score = record_score(r.fields);
     const size_t questions = r.fields.total_questions;
     r.cells.assign(questions, NOT_PRESENTED);
     if (with_answers) {
@@ -127,16 +133,7 @@ bool each_record(const std::vector<std::string>& files, bool with_answers, Repor
 }
 
 void first_pass(ClassReport& r, const RecordCells& rec) {
-    ClassTally& t = r.tally;
-    if (t.records == 0) t.title = rec.fields.database;
-    ++t.records;
-    ++t.terminations[rec.fields.termination];
-    ++t.scores[rec.score];
-    ++t.times[std::min<uint32_t>(rec.fields.elapsed, ELAPSED_OVER_100_HOURS)];
-    count_grade(t, rec.fields.grade, 1);
-    double s = rec.score / 100.0;
-    t.score_sum += s;
-    t.score_square_sum += s * s;
+    tally_record(r.tally, rec.fields);
     if (r.questions.size() < rec.cells.size()) r.questions.resize(rec.cells.size());
     double right = 0;
     for (size_t q = 0; q < rec.cells.size(); ++q) {
@@ -238,8 +235,7 @@ void tally_record(ClassTally& t, const ExportRecord& record) {
     if (t.records == 0) t.title = record.database;
     ++t.records;
     ++t.terminations[record.termination];
-    long score = score_hundredths(record.score);
-    uint32_t s = uint32_t(std::clamp<long>(score, 0, long(SCORE_STEPS)));
+    const uint32_t s = record_score(record);
     ++t.scores[s];
     ++t.times[std::min<uint32_t>(record.elapsed, ELAPSED_OVER_100_HOURS)];
     count_grade(t, record.grade, 1);
@@ -307,14 +303,15 @@ double median_of(const std::map<uint32_t, uint64_t>& counts, uint64_t n) {
     return (double(value_at(counts, n / 2 - 1)) + double(value_at(counts, n / 2))) / 2;
 }
 
-std::string figure(const char* format, double value) {
+}  // namespace
+
+std::string report_figure(const char* format, double value) {
     if (std::isnan(value)) return "-";
+    if (std::fabs(value) < 0.005) value = 0;   // no "-0.00"
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
     return buffer;
 }
-
-}  // namespace
 
 double report_median(const ClassTally& t) { return median_of(t.scores, t.records) / 100.0; }
 
@@ -355,11 +352,11 @@ double report_reliability(const ClassReport& r) {
 
 std::vector<std::string> class_figure_lines(const ClassTally& t) {
     std::vector<std::string> lines;
-    lines.push_back("Class: mean " + figure("%.2f%%", report_mean(t)) + ", median " +
-                    figure("%.2f%%", report_median(t)) + ", deviation " +
-                    figure("%.2f", report_standard_deviation(t)) + ", lowest " +
-                    figure("%.2f%%", report_lowest(t)) + ", highest " +
-                    figure("%.2f%%", report_highest(t)));
+    lines.push_back("Class: mean " + report_figure("%.2f%%", report_mean(t)) + ", median " +
+                    report_figure("%.2f%%", report_median(t)) + ", deviation " +
+                    report_figure("%.2f", report_standard_deviation(t)) + ", lowest " +
+                    report_figure("%.2f%%", report_lowest(t)) + ", highest " +
+                    report_figure("%.2f%%", report_highest(t)));
     std::string grades;
     for (const auto& g : t.grades)
         grades += (grades.empty() ? "" : ", ") + g.first + " " + std::to_string(g.second);

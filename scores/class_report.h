@@ -91,6 +91,8 @@ uint32_t report_median_time(const ClassTally& t);        // seconds
 uint64_t report_not_completed(const ClassTally& t);
 // KR-20 over the questions presented; NaN below 5 records or without variance.
 double report_reliability(const ClassReport& r);
+// A figure in a printf format ("%.2f"): "-" for NaN (no figure), never "-0.00".
+std::string report_figure(const char* format, double value);
 // The class in two lines for a foot: mean, median, deviation, lowest and highest; the
 // grade counts and the median time. Texts in the PC character set.
 std::vector<std::string> class_figure_lines(const ClassTally& t);

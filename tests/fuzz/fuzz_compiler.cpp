@@ -9,13 +9,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/fuzz/fuzz_support.h"
 #include "compiler/compile.h"
 #include "compiler/database_reader.h"
 #include "platform/fileio.h"
 
 namespace {
 
-std::string work_dir;
 
 int fixed_random() {
     static unsigned state = 1;
@@ -37,14 +37,7 @@ void remove_entries(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (work_dir.empty()) {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/norv-fuzz-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) == nullptr) std::abort();
-        work_dir = buffer.data();
-    }
+    const std::string& work_dir = fuzz_work_dir();
     // Durability is not what is tested here: skip the disk flushes.
     file_ops.fsync = [](int) { return 0; };
     const std::string definition = work_dir + "/quiz.def";

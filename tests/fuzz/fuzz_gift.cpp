@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/fuzz/fuzz_support.h"
 #include "compiler/compile.h"
 #include "compiler/database_reader.h"
 #include "nv/gift_import.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-std::string work_dir;
 
 int fixed_random() { return 12345; }
 
@@ -36,14 +36,7 @@ void count_message(void* user, const CompileMessage& m) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (work_dir.empty()) {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/norv-fuzz-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) == nullptr) std::abort();
-        work_dir = buffer.data();
-    }
+    const std::string& work_dir = fuzz_work_dir();
     file_ops.fsync = [](int) { return 0; };
     GiftFile gift = read_gift(std::string_view(reinterpret_cast<const char*>(data), size));
     ImportOptions options;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/fuzz/fuzz_support.h"
 #include "data/quiz_notify.h"
 #include "formats/score_record.h"
 #include "scores/score_file.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-std::string work_dir;
 
 std::string read_all(const std::string& path) {
     std::string out;
@@ -33,16 +33,9 @@ void quiet(const char* const*) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    if (work_dir.empty()) {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/norv-fuzz-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) == nullptr) std::abort();
-        work_dir = buffer.data();
-        unsetenv("NORV_SHARED");
-        set_quiz_message_handler(quiet);
-    }
+    const std::string& work_dir = fuzz_work_dir();
+    unsetenv("NORV_SHARED");
+    set_quiz_message_handler(quiet);
     const std::string path = work_dir + "/lab.SCR";
     const std::string before(reinterpret_cast<const char*>(data) + 1, size - 1);
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -9,12 +9,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/fuzz/fuzz_support.h"
 #include "nv/watch_table.h"
 #include "platform/fileio.h"
 
 namespace {
 
-std::string work_dir;
 
 size_t star_lines(const std::string& bytes) {
     // A closing line in either form: the plain one, or the same scrambled (any byte
@@ -32,14 +32,7 @@ size_t star_lines(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    if (work_dir.empty()) {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/norv-fuzz-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) == nullptr) std::abort();
-        work_dir = buffer.data();
-    }
+    const std::string& work_dir = fuzz_work_dir();
     const std::string path = work_dir + "/lab.SCR";
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     const size_t split = bytes.empty() ? 0 : data[0] * bytes.size() / 255;

@@ -33,6 +33,19 @@ void use_pty(TestPty& pty) {
     terminal_console_use_fds(pty.slave, pty.slave);
 }
 
+// The terminal console started on a pseudo-terminal of 80 x 25 whose output is read,
+// under TERM term and the locale (each as use_pty sets it when null).
+bool start_on_pty(TestPty& pty, const char* term, const char* locale = nullptr) {
+    shutdown_screen();
+    if (!pty_open(pty, 25, 80)) return false;
+    pty_start_reading(pty);
+    use_pty(pty);
+    if (term != nullptr) setenv("TERM", term, 1);
+    if (locale != nullptr) setenv("LC_ALL", locale, 1);
+    console_use(&terminal_console);
+    return init_screen(25, 1);
+}
+
 size_t count_of(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -298,14 +311,8 @@ TEST(TerminalModes, AltAsEscAndCursorShapesWhereTheTerminalTakesThem) {
     };
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.term);
-        shutdown_screen();
         TestPty pty;
-        ASSERT_TRUE(pty_open(pty, 25, 80));
-        pty_start_reading(pty);
-        use_pty(pty);
-        setenv("TERM", c.term, 1);
-        console_use(&terminal_console);
-        ASSERT_TRUE(init_screen(25, 1));
+        ASSERT_TRUE(start_on_pty(pty, c.term));
         set_cursor(3, 4);
         present_screen();
         std::string start = pty_settle(pty);
@@ -364,14 +371,8 @@ TEST(TerminalExit, WithoutAnAlternateScreenTheLastScreenIsCleared) {
     };
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(c.term);
-        shutdown_screen();
         TestPty pty;
-        ASSERT_TRUE(pty_open(pty, 25, 80));
-        pty_start_reading(pty);
-        use_pty(pty);
-        setenv("TERM", c.term, 1);
-        console_use(&terminal_console);
-        ASSERT_TRUE(init_screen(25, 1));
+        ASSERT_TRUE(start_on_pty(pty, c.term));
         put_cells('Q', 0x1F, 12, 10, 20);
         present_screen();
         size_t drawn = pty_settle(pty).size();
@@ -497,13 +498,8 @@ TEST(Terminal256Colours, PcColoursKeepThePcContrast) {
                 << "PC colour " << pc << " as " << index;
     }
 
-    shutdown_screen();
     TestPty pty;
-    ASSERT_TRUE(pty_open(pty, 25, 80));
-    pty_start_reading(pty);
-    use_pty(pty);
-    console_use(&terminal_console);
-    ASSERT_TRUE(init_screen(25, 1));
+    ASSERT_TRUE(start_on_pty(pty, nullptr));
     size_t before = pty_settle(pty).size();
     put_cell(make_cell('a', 0x07), 3, 0);
     put_cell(make_cell('b', 0x0F), 3, 1);
@@ -533,15 +529,8 @@ TEST(Terminal256Colours, PcColoursKeepThePcContrast) {
 
 // An eight-colour terminal in a locale without UTF-8.
 TEST(TerminalPlain, LineCharactersFallBackAndBrightIsBold) {
-    shutdown_screen();
     TestPty pty;
-    ASSERT_TRUE(pty_open(pty, 25, 80));
-    pty_start_reading(pty);
-    use_pty(pty);
-    setenv("TERM", "xterm", 1);
-    setenv("LC_ALL", "C", 1);
-    console_use(&terminal_console);
-    ASSERT_TRUE(init_screen(25, 1));
+    ASSERT_TRUE(start_on_pty(pty, "xterm", "C"));
     size_t before = pty_settle(pty).size();
     put_cell(make_cell(0xC4, 0x0E), 2, 0);  // single horizontal line, bright yellow
     put_cell(make_cell(0xB3, 0x07), 2, 1);  // single vertical line
