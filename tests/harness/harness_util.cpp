@@ -109,4 +109,13 @@ std::string latin1_locale_path(std::string* why) {
     return base.string();
 }
 
+bool someone_waits_for_a_lock(ino_t inode) {
+    const std::string mark = ":" + std::to_string(inode) + " ";
+    std::ifstream in("/proc/locks");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
+    return false;
+}
+
 }  // namespace harness

@@ -40,4 +40,8 @@ std::string package_config_changed(const PackageConfigSnapshot& before);
 std::string latin1_locale_path(std::string* why);
 constexpr const char* LATIN1_LOCALE = "de_DE.ISO-8859-1";
 
+// Whether a process waits for a lock on the file of that inode now (/proc/locks shows a
+// blocked request as "N: -> OFDLCK ADVISORY WRITE pid maj:min:inode start end").
+bool someone_waits_for_a_lock(ino_t inode);
+
 }  // namespace harness

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/harness/harness_util.h"
 #include "tests/programs/shared_lab.h"
 
 using namespace quizprog;
@@ -120,13 +121,7 @@ void finish_together(int count, bool shared, int holder_ms) {
 // request as "N: -> OFDLCK ADVISORY WRITE pid maj:min:inode start end").
 bool someone_waits_for_a_lock(const std::string& path) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return false;
-    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-    std::ifstream in("/proc/locks");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
-    return false;
+    return stat(path.c_str(), &st) == 0 && harness::someone_waits_for_a_lock(st.st_ino);
 }
 
 TEST(SharedScores, ABusyFileIsTriedTenTimesThenTheStudentChooses) {

@@ -20,6 +20,7 @@
 #include "scores/network_lock.h"
 #include "scores/score_file.h"
 #include "tests/data/quiz_fixture.h"
+#include "tests/harness/harness_util.h"
 #include "platform/fileio.h"
 
 using namespace quiztest;
@@ -501,13 +502,7 @@ TEST_F(NetworkScoreFile, AHugeTailIsLookedAtOnlyNearItsEnd) {
 // request as "N: -> OFDLCK ADVISORY WRITE pid maj:min:inode start end").
 bool someone_waits_for_a_lock(int fd) {
     struct stat st;
-    if (::fstat(fd, &st) != 0) return false;
-    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-    std::ifstream in("/proc/locks");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
-    return false;
+    return ::fstat(fd, &st) == 0 && harness::someone_waits_for_a_lock(st.st_ino);
 }
 
 pid_t local_writer = -1;
